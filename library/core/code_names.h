@@ -1,0 +1,25 @@
+// The code names that may stand in a token, and the lookup of one token item.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "byte_string.h"
+
+namespace vantrel {
+
+struct CodeName {
+  std::string_view name;
+  std::string_view bytes;
+};
+
+// The code-name table, in the order in which names are tested.
+std::span<const CodeName> CodeNameTable();
+
+// Turns one name item of a token body into the bytes it stands for, possibly none.
+// item: normalised in place (spaces trimmed, letters upper-cased, code page 437 included).
+// Returns a new byte string; never fails.
+ByteString LookupCodeName(ByteString& item);
+
+}  // namespace vantrel

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what the project builds and tests with, from Debian's archive. Quiet when all is there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev qt6-base-dev
+  mingw-w64 wine wine64 xvfb xauth x11-utils imagemagick socat
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  # No recommends: wine would otherwise pull in wine32, which cannot run on these machines.
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
