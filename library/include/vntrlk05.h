@@ -1,0 +1,80 @@
+/* VNTRLK05: sends text to a serial display module, translating codes written between angle
+ * brackets into the bytes they stand for.
+ *
+ * Texts are OLE-style byte strings: a pointer to the first byte, the byte count as an unsigned
+ * 32-bit little-endian number in the 4 bytes before it, and a zero byte after the last byte that
+ * the count does not include. A null pointer is the empty text. Zero bytes inside are data.
+ * Truth values are -1 (TRUE) and 0 (FALSE). Call from one thread at a time. */
+#ifndef VNTRLK05_H
+#define VNTRLK05_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define VNTRLK05_CALL __stdcall
+#if defined(VNTRLK05_BUILDING)
+#define VNTRLK05_API
+#else
+#define VNTRLK05_API __declspec(dllimport)
+#endif
+#else
+#define VNTRLK05_CALL
+#define VNTRLK05_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An OLE-style byte string (see above). */
+typedef char* VNTRLK05_TEXT;
+
+/* Closes the port. Returns -1, also when no port was open. */
+VNTRLK05_API int32_t VNTRLK05_CALL SER_CLOSE(void);
+
+/* Opens COM<port> (port 1 to 8) at baud_rate (1200, 2400, 4800 or 9600), 8 data bits, no parity,
+ * one stop bit, and recommends 1024-byte driver queues. A port already open is closed first.
+ * Returns -1 when the port is open, 0 when it is not (bad arguments, no such port, in use,
+ * access refused). */
+VNTRLK05_API int32_t VNTRLK05_CALL SER_OPEN(int32_t port, int32_t baud_rate);
+
+/* Writes the text that *text holds, unchanged. *text is only read and stays the caller's.
+ * A null text, or a null address, sends nothing. */
+VNTRLK05_API void VNTRLK05_CALL SER_RAWSEND(VNTRLK05_TEXT* text);
+
+/* Writes text unchanged. text is only read and stays the caller's. */
+VNTRLK05_API void VNTRLK05_CALL SER_RAWSEND_BV(const char* text);
+
+/* Translates the codes in *text and writes the result. *text must hold a null pointer or a string
+ * from SysAllocStringByteLen: it is released, and *text receives a new string with the
+ * translated bytes (a null pointer when they are empty), which the caller releases with
+ * SysFreeString. The variable is rewritten also when no port is open. A null address does
+ * nothing. */
+VNTRLK05_API void VNTRLK05_CALL SER_SEND(VNTRLK05_TEXT* text);
+
+/* Translates the codes in a copy of text and writes the result. text is only read and stays
+ * the caller's, so any buffer laid out as an OLE-style string may be passed. */
+VNTRLK05_API void VNTRLK05_CALL SER_SEND_BV(const char* text);
+
+/* Returns a new string holding the version text, which the caller owns and releases with
+ * SysFreeString; a null pointer when it could not be allocated. */
+VNTRLK05_API VNTRLK05_TEXT VNTRLK05_CALL SER_VERSINFO(void);
+
+#if !defined(_WIN32)
+/* Where there is no oleaut32, the library brings the allocator for its strings, with the same
+ * names and signatures, so that a caller written for Windows builds unchanged. */
+
+/* Returns a new string of len bytes copied from bytes (left zeroed when bytes is null), with
+ * the count before it and a zero byte after it; a null pointer when memory is short. */
+VNTRLK05_API VNTRLK05_TEXT SysAllocStringByteLen(const char* bytes, uint32_t len);
+/* Releases a string from SysAllocStringByteLen; a null pointer is ignored. */
+VNTRLK05_API void SysFreeString(VNTRLK05_TEXT text);
+/* The byte count of a string; 0 for a null pointer. */
+VNTRLK05_API uint32_t SysStringByteLen(VNTRLK05_TEXT text);
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VNTRLK05_H */
