@@ -14,7 +14,11 @@ include(GoogleTest)
 # Windows test programs run under Wine, in a private prefix whose COM ports map to nothing but
 # what each test gives them.
 if(WIN32 AND VANTREL_WINE_RUNNABLE)
-  set(VANTREL_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+  # One prefix per build tree, so that two trees never share a port map. Tests that map ports
+  # must hold the RESOURCE_LOCK wineprefix, since the map is the prefix's.
+  set(VANTREL_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(VANTREL_WINE_RUN /usr/bin/env VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX}
+                       ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE_RUN})
 endif()
 
