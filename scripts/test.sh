@@ -5,6 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 
+# The window programs' tests under Wine draw on a virtual screen of their own.
+Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"${TMPDIR:-/tmp}/vantrel-xvfb.$$" &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -f "${TMPDIR:-/tmp}/vantrel-xvfb.$$"' EXIT
+for _ in $(seq 50); do [ -s "${TMPDIR:-/tmp}/vantrel-xvfb.$$" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "${TMPDIR:-/tmp}/vantrel-xvfb.$$")"
+
 presets=(native asan fuzz mingw64 mingw32)
 passed=0
 failed=0
