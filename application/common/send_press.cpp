@@ -4,7 +4,9 @@
 
 namespace vantrel::app {
 
-int PortFromChoice(int port_index) { return port_index + 1; }
+int PortFromChoice(int port_index) {
+  return port_index + 1;
+}
 
 int BaudRateFromChoice(int rate_index) {
   // The group always has one of its items selected; anything else is taken as the first.

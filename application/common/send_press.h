@@ -14,8 +14,8 @@ inline constexpr int kBaudRates[] = {9600, 4800, 2400, 1200};  // in the order t
 inline constexpr int kPortCount = 8;
 inline constexpr int kMemoLimit = 480;
 
-int PortFromChoice(int port_index);       // item 0 is port 1
-int BaudRateFromChoice(int rate_index);   // item 0 is 9600
+int PortFromChoice(int port_index);      // item 0 is port 1
+int BaudRateFromChoice(int rate_index);  // item 0 is 9600
 
 // The memo's text laid out as the library reads a text: a 4-byte little-endian count, the bytes
 // and a zero byte. The buffer is the window's own; the library neither changes nor frees it.

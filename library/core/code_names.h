@@ -22,4 +22,10 @@ std::span<const CodeName> CodeNameTable();
 // Returns a new byte string; never fails.
 ByteString LookupCodeName(ByteString& item);
 
+// The two steps of LookupCodeName on plain buffers, for the translation's inner loop. Neither
+// allocates, and a result is never longer than its item, so out needs room for item.size().
+// NormaliseItem may write over the item itself (out == item.data()).
+size_t NormaliseItem(std::string_view item, char* out);
+size_t LookupNormalisedItem(std::string_view normalised_item, char* out);
+
 }  // namespace vantrel

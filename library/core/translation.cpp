@@ -1,72 +1,126 @@
 #include "translation.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vantrel {
 namespace {
 
-bool IsNumericItem(std::string_view item) {
-  return item.find_first_not_of("0123456789") == std::string_view::npos;
+constexpr size_t kShortItem = 64;
+constexpr size_t kShortRun = 16;
+
+constexpr auto kBodyCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = IsBodyCharacter(static_cast<unsigned char>(c));
+  return table;
+}();
+
+// Tokens are close together in text written for a display, so short moves and searches are done
+// inline; the library calls pay off only on longer runs.
+void MoveBytes(char* to, const char* from, size_t count) {
+  if (count > kShortRun || to == from) {
+    if (to != from) std::memmove(to, from, count);
+  } else if (to < from) {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+  } else {
+    for (size_t i = count; i > 0; --i) to[i - 1] = from[i - 1];
+  }
 }
 
-// The low eight bits of a decimal value of any length, reduced as it is read so that no
-// overflow can happen. An empty item is 0.
-char LowByteOfDecimal(std::string_view digits) {
-  unsigned value = 0;
-  for (char d : digits) value = (value * 10 + static_cast<unsigned>(d - '0')) & 0xFF;
-  return static_cast<char>(value);
+const char* FindLessThan(const char* from, const char* end) {
+  for (const char* stop = from + std::min<size_t>(kShortRun, end - from); from < stop; ++from) {
+    if (*from == '<') return from;
+  }
+  return from == end ? nullptr : static_cast<const char*>(std::memchr(from, '<', end - from));
+}
+
+// Translates the token body that follows *token (the '<') and writes its bytes from *token on;
+// returns how many. In place is safe: before each item, fewer bytes have been written than body
+// bytes read (every item gives at most as many bytes as it has, and an empty one gives one byte
+// for the comma or '<' before it), and an item is read in full before its bytes are written.
+size_t TranslateTokenInPlace(char* token, size_t body_size) {
+  const char* const body = token + 1;
+  size_t written = 0;
+  size_t begin = 0;
+  while (true) {
+    size_t end = begin;
+    unsigned value = 0;
+    bool numeric = true;
+    for (; end < body_size && body[end] != ','; ++end) {
+      const auto c = static_cast<unsigned char>(body[end]);
+      if (c >= '0' && c <= '9') {
+        // The low eight bits of the decimal value, reduced as it is read: no overflow.
+        value = (value * 10 + (c - '0')) & 0xFF;
+      } else {
+        numeric = false;
+      }
+    }
+    const std::string_view item(body + begin, end - begin);
+    if (numeric) {
+      token[written++] = static_cast<char>(value);
+    } else if (item.size() <= kShortItem) {
+      char normalised[kShortItem];
+      const size_t size = NormaliseItem(item, normalised);
+      written += LookupNormalisedItem(std::string_view(normalised, size), token + written);
+    } else {
+      ByteString normalised(item);
+      const ByteString bytes = LookupCodeName(normalised);
+      std::memmove(token + written, bytes.data(), bytes.size());
+      written += bytes.size();
+    }
+    if (end == body_size) return written;
+    begin = end + 1;
+  }
 }
 
 }  // namespace
 
 ByteString TranslateToken(std::string_view body) {
-  ByteString bytes;
-  size_t begin = 0;
-  while (true) {
-    const size_t comma = body.find(',', begin);
-    const std::string_view item = body.substr(begin, comma - begin);
-    if (IsNumericItem(item)) {
-      bytes.push_back(LowByteOfDecimal(item));
-    } else {
-      ByteString name(item);
-      bytes += LookupCodeName(name);
-    }
-    if (comma == std::string_view::npos) return bytes;
-    begin = comma + 1;
-  }
+  ByteString bytes(body.size() + 1, '\0');
+  std::memcpy(bytes.data() + 1, body.data(), body.size());
+  bytes.resize(TranslateTokenInPlace(bytes.data(), body.size()));
+  return bytes;
 }
 
 // The text is worked on in place as a gap buffer: [0, out) is finished and never searched
 // again, [in, size) is still to be searched. A token's bytes are always fewer than the token,
-// so they are written back just before the end of the token, and the search resumes at them.
+// so they are moved to just before the end of the token, and the search resumes at them.
 ByteString TranslateText(ByteString& text) {
   char* const t = text.data();
   const size_t size = text.size();
   size_t out = 0;
   size_t in = 0;
   auto keep = [&](size_t end) {
-    if (out != in) std::memmove(t + out, t + in, end - in);
+    MoveBytes(t + out, t + in, end - in);
     out += end - in;
     in = end;
   };
   while (in < size) {
-    const void* less = std::memchr(t + in, '<', size - in);
+    const char* less = FindLessThan(t + in, t + size);
     if (less == nullptr) {
       keep(size);
       break;
     }
-    const size_t start = static_cast<size_t>(static_cast<const char*>(less) - t);
+    const size_t start = static_cast<size_t>(less - t);
     keep(start);
     size_t end = start + 1;
-    while (end < size && IsBodyCharacter(static_cast<unsigned char>(t[end]))) ++end;
+    while (end < size && kBodyCharacters[static_cast<unsigned char>(t[end])]) ++end;
     if (end == start + 1 || end == size || t[end] != '>') {
       // Not a token. The run holds no '<', so no token can start inside it.
       keep(end);
       continue;
     }
-    const ByteString bytes = TranslateToken(std::string_view(t + start + 1, end - start - 1));
-    in = end + 1 - bytes.size();
-    std::memcpy(t + in, bytes.data(), bytes.size());
+    const size_t count = TranslateTokenInPlace(t + start, end - start - 1);
+    if (std::find(t + start, t + start + count, '<') == t + start + count) {
+      // A token starts only at '<', so bytes without one are final as they are.
+      MoveBytes(t + out, t + start, count);
+      out += count;
+      in = end + 1;
+    } else {
+      in = end + 1 - count;
+      MoveBytes(t + in, t + start, count);
+    }
   }
   text.resize(out);
   return text;

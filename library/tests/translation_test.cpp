@@ -1,10 +1,11 @@
+#include "translation.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "support/translation_oracle.h"
-#include "translation.h"
 
 namespace vantrel {
 namespace {
@@ -16,7 +17,9 @@ struct TextCase {
   std::string expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
+void PrintTo(const TextCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.text);
+}
 
 class TranslateTextTest : public testing::TestWithParam<TextCase> {};
 
@@ -40,31 +43,36 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"<4294967361>", "A"}, TextCase{"<99999999999999999999>", "\xFF"},
                     TextCase{"<_4294967297>", "A"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Rescan, TranslateTextTest,
-    testing::Values(TextCase{"<65><66>", "AB"}, TextCase{"<<65>>", "<A>"},
-                    TextCase{"<60>65>", "A"}, TextCase{"<65,60>66>", "AB"},
-                    TextCase{"<60,0>>", "<\0>"s}, TextCase{"<65>>", "A>"},
-                    TextCase{"<ab<cd>", "<ab"}, TextCase{"<ab<65>", "<abA"},
-                    TextCase{"<60,60>65>>", "<A>"},
-                    // A '<' inserted in front of a token that a name forms.
-                    TextCase{"<60>CLS>x", "\x0Cx"}, TextCase{"x<60>", "x<"}));
+INSTANTIATE_TEST_SUITE_P(Rescan, TranslateTextTest,
+                         testing::Values(TextCase{"<65><66>", "AB"}, TextCase{"<<65>>", "<A>"},
+                                         TextCase{"<60>65>", "A"}, TextCase{"<65,60>66>", "AB"},
+                                         TextCase{"<60,0>>", "<\0>"s}, TextCase{"<65>>", "A>"},
+                                         TextCase{"<ab<cd>", "<ab"}, TextCase{"<ab<65>", "<abA"},
+                                         TextCase{"<60,60>65>>", "<A>"},
+                                         // A '<' inserted in front of a token that a name forms.
+                                         TextCase{"<60>CLS>x", "\x0Cx"}, TextCase{"x<60>", "x<"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    NotTokens, TranslateTextTest,
-    testing::Values(TextCase{"<65", "<65"}, TextCase{"<>", "<>"}, TextCase{"<6 5>", "<6 5>"},
-                    TextCase{"< 65>", "< 65>"}, TextCase{"<#>", "<#>"}, TextCase{"<{>", "<{>"},
-                    TextCase{"<\xC8>", "<\xC8>"}, TextCase{"<\0>"s, "<\0>"s},
-                    TextCase{"<\0ab>"s, "<\0ab>"s}, TextCase{"abc<", "abc<"},
-                    TextCase{"a > b", "a > b"}, TextCase{"<<<", "<<<"}));
+INSTANTIATE_TEST_SUITE_P(NotTokens, TranslateTextTest,
+                         testing::Values(TextCase{"<65", "<65"}, TextCase{"<>", "<>"},
+                                         TextCase{"<6 5>", "<6 5>"}, TextCase{"< 65>", "< 65>"},
+                                         TextCase{"<#>", "<#>"}, TextCase{"<{>", "<{>"},
+                                         TextCase{"<\xC8>", "<\xC8>"}, TextCase{"<\0>"s, "<\0>"s},
+                                         TextCase{"<\0ab>"s, "<\0ab>"s}, TextCase{"abc<", "abc<"},
+                                         TextCase{"a > b", "a > b"}, TextCase{"<<<", "<<<"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, TranslateTextTest,
-    testing::Values(TextCase{"x<FOO>y", "xy"}, TextCase{"<CLS,65>", "\x0C" "A"},
-                    TextCase{"<cls>", "\x0C"}, TextCase{"<CLS>Hi<13,10>", "\x0CHi\r\n"},
-                    TextCase{"<QDA_LINE2>B", "\xFE\xC0" "B"}, TextCase{"<_5>", "E"},
-                    TextCase{"<\\hello>", "HELLO"}, TextCase{"<G,g,FOO,7>", "\a\a\a"},
-                    TextCase{"a\0<65>\0b"s, "a\0A\0b"s}));
+INSTANTIATE_TEST_SUITE_P(Names, TranslateTextTest,
+                         testing::Values(TextCase{"x<FOO>y", "xy"},
+                                         TextCase{"<CLS,65>",
+                                                  "\x0C"
+                                                  "A"},
+                                         TextCase{"<cls>", "\x0C"},
+                                         TextCase{"<CLS>Hi<13,10>", "\x0CHi\r\n"},
+                                         TextCase{"<QDA_LINE2>B",
+                                                  "\xFE\xC0"
+                                                  "B"},
+                                         TextCase{"<_5>", "E"}, TextCase{"<\\hello>", "HELLO"},
+                                         TextCase{"<G,g,FOO,7>", "\a\a\a"},
+                                         TextCase{"a\0<65>\0b"s, "a\0A\0b"s}));
 
 TEST(TranslateText, LeavesATextWithoutTokensUntouched) {
   ByteString text = "no <tokens here";
@@ -75,9 +83,10 @@ TEST(TranslateText, LeavesATextWithoutTokensUntouched) {
 
 // Texts rich in the bytes that make, break and rescan tokens.
 ByteString RandomText(std::mt19937& random, size_t length) {
-  static const std::string kPieces[] = {
-      "<",  ">",  ",",  "0", "6", "5", "60", "62", "256", "A", "a", "z", "_",  "\\", " ",
-      "\0"s, "{", "CLS", "cls", "QDA_LINE2", "G", "\xFF", "<6", "0>", "_5", "\\x", "NUL"};
+  static const std::string kPieces[] = {"<",    ">",   ",",  "0",   "6",   "5",         "60",
+                                        "62",   "256", "A",  "a",   "z",   "_",         "\\",
+                                        " ",    "\0"s, "{",  "CLS", "cls", "QDA_LINE2", "G",
+                                        "\xFF", "<6",  "0>", "_5",  "\\x", "NUL"};
   std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
   ByteString text;
   while (text.size() < length) text += kPieces[pick(random)];
