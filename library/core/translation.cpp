@@ -44,9 +44,12 @@ size_t TranslateTokenInPlace(char* token, size_t body_size) {
   size_t written = 0;
   size_t begin = 0;
   while (true) {
-    size_t end = begin;
+    // One pass reads the item's decimal value and its normal form: a body holds no spaces and
+    // no bytes above 'z', so upper-casing the ASCII letters is all the normalising it needs.
+    char normalised[kShortItem];
     unsigned value = 0;
     bool numeric = true;
+    size_t end = begin;
     for (; end < body_size && body[end] != ','; ++end) {
       const auto c = static_cast<unsigned char>(body[end]);
       if (c >= '0' && c <= '9') {
@@ -55,17 +58,18 @@ size_t TranslateTokenInPlace(char* token, size_t body_size) {
       } else {
         numeric = false;
       }
+      if (end - begin < kShortItem) {
+        normalised[end - begin] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+      }
     }
-    const std::string_view item(body + begin, end - begin);
+    const size_t size = end - begin;
     if (numeric) {
       token[written++] = static_cast<char>(value);
-    } else if (item.size() <= kShortItem) {
-      char normalised[kShortItem];
-      const size_t size = NormaliseItem(item, normalised);
+    } else if (size <= kShortItem) {
       written += LookupNormalisedItem(std::string_view(normalised, size), token + written);
     } else {
-      ByteString normalised(item);
-      const ByteString bytes = LookupCodeName(normalised);
+      ByteString item(body + begin, size);
+      const ByteString bytes = LookupCodeName(item);
       std::memmove(token + written, bytes.data(), bytes.size());
       written += bytes.size();
     }
