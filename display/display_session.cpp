@@ -97,16 +97,16 @@ int RunDisplay(const DisplayOptions& options) {
     link = std::make_unique<Symlink>(options.link, port->SlavePath());
   }
 
+  // Caught from before the device is announced, so that whoever reads it can stop us cleanly.
+  sigset_t wait_mask;
+  stop_signal = 0;
+  const sigset_t original_mask = CatchStopSignals(wait_mask);
   const bool live = isatty(STDOUT_FILENO);
   std::printf("vantrel display %dx%d on %s\n", options.size.columns, options.size.rows,
               port->SlavePath().c_str());
   std::printf("VANTREL_COM1=%s\n", port->SlavePath().c_str());
   if (link) std::printf("linked %s -> %s\n", options.link.c_str(), port->SlavePath().c_str());
   std::fflush(stdout);
-
-  sigset_t wait_mask;
-  stop_signal = 0;
-  const sigset_t original_mask = CatchStopSignals(wait_mask);
 
   DisplayModule module(options.size);
   const std::string device = port->SlavePath();
