@@ -10,15 +10,15 @@ namespace vantrel::display {
 void AddDisplayOptions(CLI::App& command) {
   auto options = std::make_shared<DisplayOptions>();
   auto size_text = std::make_shared<std::string>("20x4");
-  command.add_option("--size", *size_text, "Module size COLSxROWS: " + SupportedSizes())
+  command.add_option("--size", *size_text, "Module size: " + SupportedSizes() + " (default 20x4)")
       ->check(
           [](const std::string& text) {
             return ParseModuleSize(text)
                        ? std::string()
                        : "unsupported size " + text + "; choose one of " + SupportedSizes();
           },
-          "COLSxROWS")
-      ->capture_default_str();
+          "")
+      ->option_text("COLSxROWS");
   command.add_option("--link", options->link, "Also make PATH a symlink to the device")
       ->option_text("PATH");
   command

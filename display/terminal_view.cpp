@@ -35,6 +35,7 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
   std::string out = kHome;
   out += "vantrel display " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
          " on " + device + kEndOfLine;
+  out += "VANTREL_COM1=" + device + kEndOfLine;
   out += edge + kEndOfLine;
   for (int row = 0; row < size.rows; ++row) {
     const std::string text = module.RowText(row);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen_picture.h"
+#include "terminal_view.h"
 
 namespace vantrel::display {
 namespace {
@@ -150,6 +151,21 @@ TEST_F(PictureTest, UnwritableSnapshotReportsWhy) {
   error.clear();
   EXPECT_FALSE(WriteSnapshot(module, dir_ + "/missing/screen.png", error));
   EXPECT_FALSE(error.empty());
+}
+
+TEST(TerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
+  DisplayModule module({16, 2});
+  module.Feed("Hi\x05\x11");
+  const std::string lit = TerminalPicture(module, "/dev/pts/7", false);
+  EXPECT_NE(lit.find("VANTREL_COM1=/dev/pts/7"), std::string::npos);
+  EXPECT_NE(lit.find("Hi\x1b[4m \x1b[0m"), std::string::npos) << "underline cursor after Hi";
+  EXPECT_NE(lit.find("not modelled: byte 17"), std::string::npos);
+  module.Feed("\x0f");
+  const std::string dark = TerminalPicture(module, "/dev/pts/7", false);
+  const std::string flash = TerminalPicture(module, "/dev/pts/7", true);
+  EXPECT_NE(dark, lit);
+  EXPECT_NE(flash, dark);
+  EXPECT_NE(dark.find("backlight off"), std::string::npos);
 }
 
 }  // namespace
