@@ -1,6 +1,5 @@
 // The library's strings are the system's OLE strings, so that any caller can release them.
-#include <oleauto.h>
-#include <windows.h>
+#include <windows.h>  // declares the OLE string functions as well
 
 #include "ole_string.h"
 

@@ -6,7 +6,6 @@
 #include "vntrlk05.h"
 
 #if defined(_WIN32)
-#include <oleauto.h>
 #include <windows.h>
 #define NEW_TEXT(bytes, count) ((char*)SysAllocStringByteLen((bytes), (count)))
 #define FREE_TEXT(text) SysFreeString((BSTR)(text))
