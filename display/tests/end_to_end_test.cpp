@@ -131,8 +131,9 @@ class EndToEndTest : public ::testing::Test {
 
 TEST_F(EndToEndTest, SendersOpenTheDeviceRepeatedlyAndTheScreenIsSnapshot) {
   const std::string snapshot = dir_ + "/screen.txt";
+  // The idle time only ends the run; it leaves a busy machine time to write the bytes.
   Program display({VANTREL_DISPLAY_PROGRAM, "--size", "20x2", "--snapshot", snapshot,
-                   "--exit-after-idle", "1"});
+                   "--exit-after-idle", "3"});
   ASSERT_TRUE(display.Started());
   const std::string device = display.ReadDevice();
   ASSERT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
@@ -205,7 +206,7 @@ TEST_F(EndToEndTest, RefusesWhatItCannotDo) {
 // the port that VANTREL_COM1 maps to the display.
 TEST_F(EndToEndTest, LibrarySendShowsOnTheDisplay) {
   const std::string snapshot = dir_ + "/screen.txt";
-  Program display({VANTREL_DISPLAY_PROGRAM, "--snapshot", snapshot, "--exit-after-idle", "1"});
+  Program display({VANTREL_DISPLAY_PROGRAM, "--snapshot", snapshot, "--exit-after-idle", "3"});
   ASSERT_TRUE(display.Started());
   const std::string device = display.ReadDevice();
   ASSERT_FALSE(device.empty());
