@@ -56,8 +56,8 @@ struct CellPosition {
 // modelled). After a CGRAM address instruction (254, 64..127) every byte but 254 is pattern data,
 // as on the controller, until a DDRAM address, clear or home instruction; this lets rows such as
 // 12 or 4 be written without clearing the screen or hiding the cursor.
-// Bytes 136..255 are characters of the controller's upper half that this module draws as a
-// hollow box, and lists once each as without a glyph.
+// Bytes 136..255 are characters of the controller's upper half that this module has no glyph
+// for: it writes them like any character, draws them as a hollow box and lists them as "glyph N".
 //
 // Addresses: DDRAM lines start at 0 and 64 and hold 40 cells each. Rows of a 20x4 module start
 // at 0, 64, 20, 84; of two-row modules at 0 and 64. A 40x4 module is two 40x2 controllers, one for
