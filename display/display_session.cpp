@@ -1,0 +1,191 @@
+#include "display_session.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "screen_picture.h"
+#include "terminal_view.h"
+#include "virtual_port.h"
+
+namespace vantrel::display {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(40);
+constexpr auto kBellFlash = std::chrono::milliseconds(150);
+
+volatile sig_atomic_t stop_signal = 0;
+
+void OnStopSignal(int signal_number) {
+  stop_signal = signal_number;
+}
+
+// The stop signals are blocked except while waiting in ppoll, so that one arriving between two
+// checks still ends the wait.
+// Returns the signal mask to restore at the end.
+sigset_t CatchStopSignals(sigset_t& wait_mask) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaddset(&blocked, signal_number);
+    sigaction(signal_number, &action, nullptr);
+  }
+  sigset_t original;
+  sigprocmask(SIG_BLOCK, &blocked, &original);
+  wait_mask = original;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&wait_mask, signal_number);
+  return original;
+}
+
+class Symlink {
+ public:
+  Symlink(std::string path, std::string target)
+      : path_(std::move(path)), target_(std::move(target)) {}
+  ~Symlink() {
+    // Only our own link goes: another run may have put its link in the same place meanwhile.
+    char buffer[4096];
+    const ssize_t length = readlink(path_.c_str(), buffer, sizeof buffer);
+    if (length >= 0 && std::string(buffer, static_cast<size_t>(length)) == target_) {
+      unlink(path_.c_str());
+    }
+  }
+  Symlink(const Symlink&) = delete;
+  Symlink& operator=(const Symlink&) = delete;
+
+ private:
+  std::string path_;
+  std::string target_;
+};
+
+void WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = write(fd, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += static_cast<size_t>(written);
+  }
+}
+
+}  // namespace
+
+int RunDisplay(const DisplayOptions& options) {
+  std::string error;
+  const auto port = VirtualPort::Open(error);
+  if (!port) {
+    std::fprintf(stderr, "vantrel display: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<Symlink> link;
+  if (!options.link.empty()) {
+    if (symlink(port->SlavePath().c_str(), options.link.c_str()) != 0) {
+      std::fprintf(stderr, "vantrel display: cannot link %s: %s\n", options.link.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+    link = std::make_unique<Symlink>(options.link, port->SlavePath());
+  }
+
+  // Caught from before the device is announced, so that whoever reads it can stop us cleanly.
+  sigset_t wait_mask;
+  stop_signal = 0;
+  const sigset_t original_mask = CatchStopSignals(wait_mask);
+  const bool live = isatty(STDOUT_FILENO);
+  std::printf("vantrel display %dx%d on %s\n", options.size.columns, options.size.rows,
+              port->SlavePath().c_str());
+  std::printf("VANTREL_COM1=%s\n", port->SlavePath().c_str());
+  if (link) std::printf("linked %s -> %s\n", options.link.c_str(), port->SlavePath().c_str());
+  std::fflush(stdout);
+
+  DisplayModule module(options.size);
+  const std::string device = port->SlavePath();
+  auto last_byte = Clock::now();
+  auto last_draw = Clock::time_point{};
+  auto flash_until = Clock::time_point{};
+  int bells_seen = 0;
+  bool redraw = live;
+  if (live) WriteAll(STDOUT_FILENO, "\x1b[2J\x1b[?25l");
+
+  while (!stop_signal) {
+    const auto now = Clock::now();
+    if (live && module.BellCount() != bells_seen) {
+      bells_seen = module.BellCount();
+      flash_until = now + kBellFlash;
+      redraw = true;
+    }
+    if (redraw && now - last_draw >= kRedrawInterval) {
+      WriteAll(STDOUT_FILENO, TerminalPicture(module, device, now < flash_until));
+      last_draw = now;
+      redraw = now < flash_until;  // Once more when the flash is over.
+    }
+
+    auto wake = Clock::time_point::max();
+    if (options.exit_after_idle_seconds) {
+      const auto idle = std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(*options.exit_after_idle_seconds));
+      const auto deadline = last_byte + idle;
+      if (now >= deadline) break;
+      wake = deadline;
+    }
+    if (redraw) wake = std::min(wake, std::max(last_draw + kRedrawInterval, flash_until));
+    timespec timeout{};
+    timespec* timeout_pointer = nullptr;
+    if (wake != Clock::time_point::max()) {
+      const auto wait = std::max(wake - now, Clock::duration::zero());
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+      timeout.tv_sec = static_cast<time_t>(seconds.count());
+      timeout.tv_nsec = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count());
+      timeout_pointer = &timeout;
+    }
+
+    pollfd master{port->MasterFd(), POLLIN, 0};
+    const int ready = ppoll(&master, 1, timeout_pointer, &wait_mask);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "vantrel display: poll: %s\n", std::strerror(errno));
+      break;
+    }
+    if (ready == 0) continue;
+    char buffer[4096];
+    const ssize_t count = read(port->MasterFd(), buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) {
+      std::fprintf(stderr, "vantrel display: read: %s\n",
+                   count < 0 ? std::strerror(errno) : "end of input");
+      break;
+    }
+    module.Feed(std::string_view(buffer, static_cast<size_t>(count)));
+    port->KeepRaw();
+    last_byte = Clock::now();
+    redraw = live;
+  }
+
+  sigprocmask(SIG_SETMASK, &original_mask, nullptr);
+  int status = 0;
+  if (live) {
+    WriteAll(STDOUT_FILENO, TerminalPicture(module, device, false) + "\x1b[?25h");
+  } else {
+    std::fputs(TextSnapshot(module).c_str(), stdout);
+    std::fflush(stdout);
+  }
+  if (!options.snapshot.empty() && !WriteSnapshot(module, options.snapshot, error)) {
+    std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", options.snapshot.c_str(),
+                 error.c_str());
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace vantrel::display

@@ -1,0 +1,24 @@
+// One run of the virtual display: the pseudo-terminal, the module fed from it, and the output.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "display_module.h"
+
+namespace vantrel::display {
+
+struct DisplayOptions {
+  ModuleSize size;
+  std::string link;      // A symlink to the device, made at start and removed at exit.
+  std::string snapshot;  // Where the final screen goes: ".png" a picture, otherwise text.
+  // Exit this long after the last byte, or after the start while none came.
+  std::optional<double> exit_after_idle_seconds;
+};
+
+// Runs until SIGINT, SIGTERM or SIGHUP, or the idle time. Prints the device lines to stdout;
+// on a terminal draws the module live, otherwise prints the final screen at exit.
+// Returns the process exit code: 0, or 1 after an error that it has reported on stderr.
+int RunDisplay(const DisplayOptions& options);
+
+}  // namespace vantrel::display

@@ -1,0 +1,130 @@
+#include "screen_picture.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace vantrel::display {
+namespace {
+
+constexpr int kDotPixels = 3;
+constexpr int kDotPitch = kDotPixels + 1;
+constexpr int kCellWidth = 5 * kDotPitch - 1;
+constexpr int kCellHeight = 8 * kDotPitch - 1;
+constexpr int kColumnPitch = kCellWidth + 5;
+constexpr int kRowPitch = kCellHeight + 7;
+constexpr int kBezel = 12;
+constexpr int kGlassMargin = 10;
+constexpr int kBorder = kBezel + kGlassMargin;
+
+struct Rgb {
+  uint8_t red, green, blue;
+};
+constexpr Rgb kBezelColour{24, 24, 24};
+
+struct Palette {
+  Rgb glass, dot_off, dot_on;
+};
+constexpr Palette kBacklit{{150, 190, 40}, {138, 176, 36}, {28, 40, 20}};
+constexpr Palette kDark{{52, 62, 40}, {47, 57, 36}, {16, 20, 12}};
+
+constexpr DotRows kHollowBox{0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0x00};
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+std::string TextSnapshot(const DisplayModule& module) {
+  const std::string edge = "+" + std::string(module.Size().columns, '-') + "+\n";
+  std::string text = edge;
+  for (int row = 0; row < module.Size().rows; ++row) text += "|" + module.RowText(row) + "|\n";
+  return text + edge;
+}
+
+DotRows CellDots(const DisplayModule& module, int row, int column) {
+  const uint8_t code = module.CodeAt(row, column);
+  DotRows dots = kHollowBox;
+  if (const auto custom = DisplayModule::CustomIndexOf(code)) {
+    dots = module.CustomCharacter(*custom);
+  } else if (const auto glyph = BuiltInGlyph(code)) {
+    dots = *glyph;
+  }
+  const auto cursor = module.Cursor();
+  if (module.DisplayOn() && cursor && cursor->row == row && cursor->column == column) {
+    if (module.Style().underline) dots[7] = 0x1F;
+    if (module.Style().blink) dots.fill(0x1F);
+  }
+  return dots;
+}
+
+PixelSize PngSnapshotSize(ModuleSize size) {
+  return {2 * kBorder + size.columns * kColumnPitch - (kColumnPitch - kCellWidth),
+          2 * kBorder + size.rows * kRowPitch - (kRowPitch - kCellHeight)};
+}
+
+bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std::string& error) {
+  const PixelSize size = PngSnapshotSize(module.Size());
+  const Palette& palette = module.BacklightOn() ? kBacklit : kDark;
+  std::vector<uint8_t> pixels(static_cast<size_t>(size.width) * size.height * 3);
+  auto fill = [&](int left, int top, int width, int height, Rgb colour) {
+    for (int y = top; y < top + height; ++y) {
+      for (int x = left; x < left + width; ++x) {
+        uint8_t* pixel = &pixels[(static_cast<size_t>(y) * size.width + x) * 3];
+        pixel[0] = colour.red;
+        pixel[1] = colour.green;
+        pixel[2] = colour.blue;
+      }
+    }
+  };
+  fill(0, 0, size.width, size.height, kBezelColour);
+  fill(kBezel, kBezel, size.width - 2 * kBezel, size.height - 2 * kBezel, palette.glass);
+  for (int row = 0; row < module.Size().rows; ++row) {
+    for (int column = 0; column < module.Size().columns; ++column) {
+      const DotRows dots = CellDots(module, row, column);
+      for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 5; ++x) {
+          const bool lit = (dots[y] >> (4 - x)) & 1;
+          fill(kBorder + column * kColumnPitch + x * kDotPitch,
+               kBorder + row * kRowPitch + y * kDotPitch, kDotPixels, kDotPixels,
+               lit ? palette.dot_on : palette.dot_off);
+        }
+      }
+    }
+  }
+
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(size.width);
+  image.height = static_cast<png_uint_32>(size.height);
+  image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) {
+    error = image.message;
+    return false;
+  }
+  return true;
+}
+
+bool WriteSnapshot(const DisplayModule& module, const std::string& path, std::string& error) {
+  if (EndsWith(path, ".png")) return WritePngSnapshot(module, path, error);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const std::string text = TextSnapshot(module);
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) {
+    error = "write failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vantrel::display

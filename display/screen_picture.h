@@ -1,0 +1,35 @@
+// Pictures of what the module shows: a text frame and a PNG image of the glass.
+#pragma once
+
+#include <string>
+
+#include "display_module.h"
+#include "dot_font.h"
+
+namespace vantrel::display {
+
+// The rows of the screen in an ASCII frame, one line each, every line ending in '\n'.
+std::string TextSnapshot(const DisplayModule& module);
+
+// The dots of one cell as the glass shows them, with the cursor drawn in (a blinking block in
+// its lit phase). Characters without a glyph show as a hollow box.
+DotRows CellDots(const DisplayModule& module, int row, int column);
+
+struct PixelSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// The size of the PNG picture of a module of the given size.
+PixelSize PngSnapshotSize(ModuleSize size);
+
+// Writes an RGB picture of the module to path: 5x8 dots per cell with gaps between the cells,
+// dark dots on a yellow-green glass when the backlight is on, on a dark glass when it is off.
+// Returns false when the file cannot be written; error then says why.
+bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std::string& error);
+
+// Writes TextSnapshot to path, or a PNG picture when path ends in ".png".
+bool WriteSnapshot(const DisplayModule& module, const std::string& path, std::string& error);
+
+}  // namespace vantrel::display

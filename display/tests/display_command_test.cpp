@@ -1,0 +1,40 @@
+// The display subcommand as the vantrel program adds it.
+#include "display_command.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+
+namespace vantrel::display {
+namespace {
+
+TEST(DisplayCommandTest, RefusesAnUnsupportedSize) {
+  CLI::App app("vantrel");
+  AddDisplayCommand(app);
+  try {
+    app.parse(std::vector<std::string>{"40x1", "--size", "display"});
+    FAIL() << "parsed";
+  } catch (const CLI::ValidationError& error) {
+    EXPECT_NE(std::string(error.what()).find("unsupported size 40x1"), std::string::npos)
+        << error.what();
+  }
+}
+
+TEST(DisplayCommandTest, RunsAndWritesItsSnapshot) {
+  char pattern[] = "/tmp/vantrel-command-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string snapshot = std::string(pattern) + "/screen.txt";
+  CLI::App app("vantrel");
+  AddDisplayCommand(app);
+  // CLI11 takes the arguments in reverse order.
+  app.parse(std::vector<std::string>{"0.1", "--exit-after-idle", snapshot, "--snapshot", "16x2",
+                                     "--size", "display"});
+  EXPECT_TRUE(app.got_subcommand("display"));
+  EXPECT_EQ(std::filesystem::file_size(snapshot), 4u * 19u);
+  std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
+}  // namespace vantrel::display
