@@ -10,10 +10,7 @@
 #include <QStyle>
 
 #include "url_label.h"
-
-#ifndef VANTREL_MAKER_URL
-#error "VANTREL_MAKER_URL must name the maker's web address"
-#endif
+#include "vantrel_version.h"
 
 namespace vantrel::app {
 namespace {
@@ -38,8 +35,8 @@ QButtonGroup* MakeRadioGroup(QWidget* window, const char* name, const QString& c
   const int top = caption_height + 1 + (free_height % rows) / 2;
   for (int i = 0; i < items.size(); ++i) {
     auto* button = new QRadioButton(items[i], box);
-    button->setGeometry(8 + (i / rows) * column_width, top + (i % rows) * row_height,
-                        column_width, row_height);
+    button->setGeometry(8 + (i / rows) * column_width, top + (i % rows) * row_height, column_width,
+                        row_height);
     group->addButton(button, i);
   }
   group->button(0)->setChecked(true);
@@ -69,10 +66,9 @@ QFont WindowFont() {
 }
 
 TForm1::TForm1(LibraryCalls calls, QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                  Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       calls_(calls) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString::fromUtf16(kWindowCaption));

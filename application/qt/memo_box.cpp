@@ -24,7 +24,8 @@ std::string MemoBox::Bytes() const {
 }
 
 qsizetype MemoBox::Room() const {
-  const qsizetype kept = MemoLength(document()->toRawText()) - MemoLength(textCursor().selectedText());
+  const qsizetype kept =
+      MemoLength(document()->toRawText()) - MemoLength(textCursor().selectedText());
   return limit_ - kept;
 }
 

@@ -50,7 +50,9 @@ Unit UnitAt(QStringView text, qsizetype at) {
   return {1, false, c.unicode()};
 }
 
-qsizetype BytesOf(const Unit& unit) { return unit.line_break ? 2 : 1; }
+qsizetype BytesOf(const Unit& unit) {
+  return unit.line_break ? 2 : 1;
+}
 
 }  // namespace
 
