@@ -3,6 +3,13 @@
 #include <QIcon>
 
 #include "main_window.h"
+#include "vntrlk05.h"
+
+namespace {
+// The program binds the version function with the three that a press calls, although nothing
+// calls it: the loader then refuses to start the program with a library that lacks it.
+[[gnu::used]] const auto kBoundVersionInfo = &SER_VERSINFO;
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

@@ -15,6 +15,8 @@ UrlLabel::UrlLabel(const QString& address, QWidget* parent)
   underlined.setUnderline(true);
   setFont(underlined);
   setCursor(Qt::PointingHandCursor);
+  // The label's width is fixed; a long address is cut off there, and shown whole on hover.
+  setToolTip(address);
   setFocusPolicy(Qt::NoFocus);
   SetColour(kNormalColour);
 }
