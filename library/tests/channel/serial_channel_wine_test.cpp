@@ -1,10 +1,13 @@
 // The Windows serial channel under Wine, run by ptyhost with COM1 mapped to a pseudo-terminal:
-// what the channel sets and writes is read back from ptyhost's capture of that port. COM2 is
-// mapped to a directory, which cannot be opened as a port.
+// what the channel sets and writes is read back from ptyhost's capture of that port. COM3 is a
+// pseudo-terminal that nobody reads; COM2 is mapped to a directory, which cannot be opened as a
+// port.
 //
 // Wine cannot show every behaviour of the channel: it does not refuse a second open of a device
-// that a handle holds without sharing, and its SetupComm accepts any size without effect. Those
-// are tested on Linux against the Linux backend; here the queue sizes are only called.
+// that a handle holds without sharing, its SetupComm accepts any size without effect, and each
+// handle starts with time-outs of its own, so that restoring them at close cannot be seen.
+// Exclusive opens are tested on Linux against the Linux backend; here the queue sizes are only
+// called.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -139,6 +142,25 @@ TEST_F(WineChannelTest, ClosedChannelRefusesEverythingButClose) {
   EXPECT_FALSE(channel_.SetInputBufferSize(1024));
   EXPECT_FALSE(channel_.Write("x", 1));
   EXPECT_EQ(channel_.LastError(), std::errc::bad_file_descriptor);
+  EXPECT_TRUE(channel_.Close());
+}
+
+// COM3 is a pseudo-terminal that nobody reads: once it is full, a write waits until the write
+// time-out that the channel set from the write's length and the baud rate ends it.
+TEST_F(WineChannelTest, WriteThatNobodyTakesEndsAtItsDeadline) {
+  ASSERT_TRUE(channel_.Open("COM3")) << channel_.LastError().message();
+  // 256 KiB at 4,000,000 baud: 656 ms on the wire, so a deadline of 2,312 ms.
+  ASSERT_TRUE(channel_.SetBaudRate(4000000));
+  const std::string bytes(256 * 1024, 'w');
+  size_t written = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size(), &written));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
+  EXPECT_LT(written, bytes.size());
+  EXPECT_GE(waited, std::chrono::milliseconds(2000));
+  EXPECT_LT(waited, std::chrono::seconds(20));
+  EXPECT_TRUE(channel_.IsOpen());
   EXPECT_TRUE(channel_.Close());
 }
 
