@@ -93,6 +93,9 @@ DCB PortState() {
 }
 
 TEST_F(WineChannelTest, SettingsWriteCloseAndReopen) {
+  // Each call switches the error boxes off for itself only: the process's mode comes back.
+  const UINT error_mode = SEM_NOGPFAULTERRORBOX;
+  SetErrorMode(error_mode);
   LeavePortInAnotherState();
   // A pseudo-terminal keeps 8 data bits and no parity whatever it is told.
   EXPECT_EQ(AwaitCapture("COM1.termios", "speed=4800 data=8 parity=none stop=2 crtscts=1\n"),
@@ -130,6 +133,8 @@ TEST_F(WineChannelTest, SettingsWriteCloseAndReopen) {
   EXPECT_TRUE(channel_.Write("again", 5));
   EXPECT_TRUE(channel_.Close());
   EXPECT_EQ(AwaitCapture("COM1.bin", bytes + "again"), bytes + "again");
+  EXPECT_FALSE(channel_.Open("COM2"));
+  EXPECT_EQ(GetErrorMode(), error_mode);
 }
 
 TEST_F(WineChannelTest, ClosedChannelRefusesEverythingButClose) {
