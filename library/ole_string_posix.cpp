@@ -13,10 +13,11 @@ namespace vantrel {
 
 namespace {
 constexpr size_t kCountSize = 4;
+// A count of 32 bits, with the count and the zero byte around it, always fits in a size_t here.
+static_assert(sizeof(size_t) > sizeof(uint32_t));
 }  // namespace
 
 char* AllocOleString(const char* bytes, uint32_t count) noexcept {
-  if (count > SIZE_MAX - kCountSize - 1) return nullptr;
   auto* block = static_cast<unsigned char*>(std::malloc(kCountSize + count + 1));
   if (block == nullptr) return nullptr;
   for (size_t i = 0; i < kCountSize; ++i) block[i] = static_cast<unsigned char>(count >> (8 * i));

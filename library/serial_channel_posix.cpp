@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "serial_channel.h"
@@ -26,6 +27,7 @@ const PosixSerialCalls& RealSerialCalls() {
       [](int fd, int when, const termios* attributes) { return ::tcsetattr(fd, when, attributes); },
       [](int fd, const void* bytes, size_t count) { return ::write(fd, bytes, count); },
       [](pollfd* fds, nfds_t count, int timeout_ms) { return ::poll(fds, count, timeout_ms); },
+      [](int fd, int* queued) { return ::ioctl(fd, TIOCOUTQ, queued); },
   };
   return real;
 }
@@ -140,10 +142,11 @@ bool SerialChannel::OpenDevice(const char* path) {
   const PosixSerialCalls& calls = SerialCalls();
   // O_NOCTTY: the port never becomes our controlling terminal, so a hang-up sends us no SIGHUP.
   // O_NONBLOCK: writes wait in poll, where a deadline bounds them.
-  auto [fd, error] =
+  const auto opened =
       Guarded([&] { return calls.open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  const int fd = opened.first;
   if (fd == -1) {
-    last_error_ = Errno(error);
+    last_error_ = Errno(opened.second);
     return false;
   }
   auto fail = [&](int why) {
@@ -282,6 +285,31 @@ bool SerialChannel::SetInputBufferSize(uint32_t) {
   return true;
 }
 
+namespace {
+
+// A write on Windows ends when the driver has sent the bytes, not when it has queued them; so
+// does this one. Otherwise a close right after a long write at a low rate would lose what is
+// still queued once the driver's closing wait runs out.
+std::error_code AwaitSent(int fd, uint32_t baud_rate,
+                          std::chrono::steady_clock::time_point deadline) {
+  const PosixSerialCalls& calls = SerialCalls();
+  while (true) {
+    int queued = 0;
+    // A device that cannot tell (a pty says 0) has nothing to wait for.
+    if (Guarded([&] { return calls.output_queue(fd, &queued); }).second != 0 || queued <= 0) {
+      return {};
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::make_error_code(std::errc::timed_out);
+    const auto wire_time = std::chrono::milliseconds(1 + int64_t{queued} * 10 * 1000 / baud_rate);
+    const std::chrono::steady_clock::duration pause =
+        std::min(wire_time, std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::min(pause, deadline - now));
+  }
+}
+
+}  // namespace
+
 bool SerialChannel::Write(const void* bytes, size_t count, size_t* written) {
   size_t taken = 0;
   if (written != nullptr) *written = 0;
@@ -339,6 +367,7 @@ bool SerialChannel::Write(const void* bytes, size_t count, size_t* written) {
       break;
     }
   }
+  if (!error) error = AwaitSent(fd, baud_rate != 0 ? baud_rate : kFallbackBaudRate, deadline);
   if (written != nullptr) *written = taken;
   last_error_ = error;
   return !error;

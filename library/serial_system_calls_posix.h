@@ -18,6 +18,7 @@ struct PosixSerialCalls {
   int (*tcsetattr)(int fd, int when, const termios* attributes);
   ssize_t (*write)(int fd, const void* bytes, size_t count);
   int (*poll)(pollfd* fds, nfds_t count, int timeout_ms);
+  int (*output_queue)(int fd, int* queued);  // TIOCOUTQ: bytes the driver has yet to send
 };
 
 // The real system calls.

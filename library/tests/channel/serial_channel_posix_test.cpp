@@ -434,6 +434,39 @@ TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
   EXPECT_TRUE(channel_.Close());
 }
 
+// A write ends when the driver has sent the bytes: a close right after it must not cut off what
+// is still queued. A pty reports an empty queue at once, so the queue is scripted.
+std::vector<int> g_queue;  // what each TIOCOUTQ reports; the last value repeats
+
+TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
+  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.SetBaudRate(9600));
+  SerialCalls().output_queue = [](int, int* queued) {
+    *queued = g_queue.front();
+    if (g_queue.size() > 1) g_queue.erase(g_queue.begin());
+    return 0;
+  };
+  const std::string bytes(96, 'q');  // 100 ms on the wire at 9600 baud
+
+  g_queue = {96, 48, 0};
+  EXPECT_TRUE(channel_.Write(bytes.data(), bytes.size()));
+  EXPECT_EQ(g_queue, std::vector<int>{0}) << "the queue was asked until it was empty";
+  EXPECT_EQ(ReadMaster(bytes.size()), bytes);
+
+  // A queue that never empties (flow control holding the line) ends at the write's deadline.
+  g_queue = {96};
+  size_t written = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size(), &written));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(channel_.LastError(), std::make_error_code(std::errc::timed_out));
+  EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
+  EXPECT_GE(waited, std::chrono::milliseconds(1200));
+  EXPECT_TRUE(channel_.IsOpen());
+  SerialCalls() = RealSerialCalls();
+  EXPECT_TRUE(channel_.Close());
+}
+
 TEST_F(PtyTest, RefusedSettingLeavesThePortAsItWasAndTheChannelOpen) {
   ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
   ASSERT_TRUE(channel_.SetBaudRate(2400));
