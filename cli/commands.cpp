@@ -18,7 +18,9 @@
 namespace vantrel::cli {
 namespace {
 
-[[noreturn]] void Exit(ExitStatus status) { throw CLI::RuntimeError(static_cast<int>(status)); }
+[[noreturn]] void Exit(ExitStatus status) {
+  throw CLI::RuntimeError(static_cast<int>(status));
+}
 
 void AddTextInputOptions(CLI::App* command, TextInput& input) {
   command->add_option("TEXT", input.words,
@@ -34,7 +36,9 @@ std::string ReadTextOrExit(const TextInput& input) {
   return *std::move(text);
 }
 
-std::string Translated(std::string text) { return TranslateText(text); }
+std::string Translated(std::string text) {
+  return TranslateText(text);
+}
 
 }  // namespace
 

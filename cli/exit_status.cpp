@@ -59,10 +59,11 @@ Failure OpenFailure(const PortLabel& label, std::error_code error,
   }
   if (Is(error, EACCES) || Is(error, EPERM)) {
     return {ExitStatus::kPermissionDenied,
-            what + ": permission denied\n"
-                   "hint: serial ports belong to the dialout group; join it with\n"
-                   "  sudo usermod -aG dialout $USER\n"
-                   "and log in again\n"};
+            what +
+                ": permission denied\n"
+                "hint: serial ports belong to the dialout group; join it with\n"
+                "  sudo usermod -aG dialout $USER\n"
+                "and log in again\n"};
   }
   if (Is(error, ENOTTY) || Is(error, EISDIR)) {
     return {ExitStatus::kNotSerialDevice, what + ": not a serial device\n"};
@@ -86,8 +87,8 @@ Failure WriteFailure(const PortLabel& label, std::error_code error, size_t writt
   }
   if (Is(error, EIO) || Is(error, ENXIO) || Is(error, ENODEV) || Is(error, EPIPE) ||
       Is(error, ENOENT) || Is(error, EBADF)) {
-    return {ExitStatus::kDeviceGone, what + ": device gone (" + error.message() + "); " +
-                                         BytesTaken(written, total) + "\n"};
+    return {ExitStatus::kDeviceGone,
+            what + ": device gone (" + error.message() + "); " + BytesTaken(written, total) + "\n"};
   }
   return {ExitStatus::kFailure,
           what + ": write failed (" + error.message() + "); " + BytesTaken(written, total) + "\n"};

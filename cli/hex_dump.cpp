@@ -9,7 +9,7 @@ std::string HexDump(std::string_view bytes) {
   std::string dump;
   for (size_t offset = 0; offset < bytes.size(); offset += kPerLine) {
     const std::string_view line = bytes.substr(offset, kPerLine);
-    char field[16];
+    char field[32];
     std::snprintf(field, sizeof field, "%08zx ", offset);
     dump += field;
     for (size_t i = 0; i < kPerLine; ++i) {

@@ -40,7 +40,8 @@ std::string SpecialFormsHelp() {
   return "Besides names, an item between < and > may be (items are separated by commas):\n"
          "  65      a decimal number: one byte, the value modulo 256 (<321> is 65)\n"
          "  13,10   a comma list: each item in turn; an empty item is a zero byte (<,> is 0 0)\n"
-         "  G       one letter or @ [ \\ ] ^ _: its control character, the code minus 64 (<G> is 7)\n"
+         "  G       one letter or @ [ \\ ] ^ _: its control character, the code minus 64 (<G> is "
+         "7)\n"
          "  _n      underscore and a number: the byte 64 + n, a cursor position (<_5> is 69)\n"
          "  \\text   backslash and text: the text itself, upper-cased (<\\abc> is 65 66 67)\n";
 }

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "serial_port_names.h"
+
 namespace vantrel::cli {
 namespace {
 
@@ -45,14 +47,6 @@ bool ParseMinorRange(const std::string& text, unsigned& first, unsigned& last) {
 }
 
 }  // namespace
-
-PortDevice DeviceForPort(int port) {
-  const std::string variable = "VANTREL_COM" + std::to_string(port);
-  if (const char* mapped = std::getenv(variable.c_str()); mapped != nullptr && *mapped != '\0') {
-    return {mapped, true};
-  }
-  return {"/dev/ttyS" + std::to_string(port - 1), false};
-}
 
 std::vector<Holder> FindHolders(const std::string& path, const std::string& proc_root) {
   std::vector<Holder> holders;
@@ -122,18 +116,18 @@ std::string PortsReport() {
   // The variable parts (device, holders) come last, so the columns before them line up.
   std::string report = "PORT  EXISTS  TERMINAL   ACCESS  DEVICE (FROM), HELD BY\n";
   for (int port = 1; port <= kPortCount; ++port) {
-    const PortDevice device = DeviceForPort(port);
+    const PortDevice device = DeviceForPort(static_cast<unsigned>(port));
     const DeviceFacts facts = InspectDevice(device.path);
     std::string terminal = "-";
     if (facts.exists) {
-      terminal = !facts.character_device  ? "no (file)"
-                 : facts.tty_driver.empty() ? "no"
-                                            : "yes";
+      terminal = !facts.character_device ? "no (file)" : facts.tty_driver.empty() ? "no" : "yes";
     }
     char columns[64];
     std::snprintf(columns, sizeof columns, "COM%d  %-6s  %-9s  %-6s  ", port,
                   facts.exists ? "yes" : "no", terminal.c_str(),
-                  !facts.exists ? "-" : facts.accessible ? "rw" : "denied");
+                  !facts.exists      ? "-"
+                  : facts.accessible ? "rw"
+                                     : "denied");
     report += columns + device.path + " (" +
               (device.from_environment ? "VANTREL_COM" + std::to_string(port) : "default") + ")";
     if (!facts.tty_driver.empty()) report += " [" + facts.tty_driver + "]";

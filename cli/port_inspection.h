@@ -12,19 +12,10 @@ namespace vantrel::cli {
 
 inline constexpr int kPortCount = 8;
 
-// The device a port number maps to, and where the mapping came from.
-struct PortDevice {
-  std::string path;
-  bool from_environment = false;  // VANTREL_COMn, else the default /dev/ttyS<n-1>
-};
-
-// port: 1 to 8.
-PortDevice DeviceForPort(int port);
-
 struct DeviceFacts {
   bool exists = false;
   bool character_device = false;
-  std::string tty_driver;  // the kernel's terminal driver for it ("serial", "pty_slave"), or ""
+  std::string tty_driver;   // the kernel's terminal driver for it ("serial", "pty_slave"), or ""
   bool accessible = false;  // this user may open it for reading and writing
   std::vector<Holder> holders;
 };

@@ -17,7 +17,9 @@ double LineSeconds(size_t count, uint32_t baud_rate) {
   return static_cast<double>(count) * kBitsPerByte / baud_rate;
 }
 
-bool WantsProgress(size_t count, uint32_t baud_rate) { return LineSeconds(count, baud_rate) > 1.0; }
+bool WantsProgress(size_t count, uint32_t baud_rate) {
+  return LineSeconds(count, baud_rate) > 1.0;
+}
 
 size_t ProgressChunkSize(uint32_t baud_rate) {
   return std::max<size_t>(1, static_cast<size_t>(baud_rate / kBitsPerByte / 4));

@@ -7,6 +7,7 @@
 #include "port_inspection.h"
 #include "progress.h"
 #include "serial_channel.h"
+#include "serial_port_names.h"
 
 namespace vantrel::cli {
 namespace {
@@ -78,7 +79,8 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, std::ostr
   if (const ExitStatus status = CheckTarget(target, err); status != ExitStatus::kOk) return status;
   PortLabel label;
   if (target.device.empty()) {
-    label = {"COM" + std::to_string(target.port), DeviceForPort(target.port).path};
+    label = {"COM" + std::to_string(target.port),
+             DeviceForPort(static_cast<unsigned>(target.port)).path};
   } else {
     label = {"", target.device};
   }
@@ -100,9 +102,8 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, std::ostr
   }
 
   size_t written = 0;
-  const bool ok = show_progress
-                      ? WriteWithProgress(channel, bytes, target.baud_rate, err, written)
-                      : channel.Write(bytes.data(), bytes.size(), &written);
+  const bool ok = show_progress ? WriteWithProgress(channel, bytes, target.baud_rate, err, written)
+                                : channel.Write(bytes.data(), bytes.size(), &written);
   const std::error_code write_error = channel.LastError();
   channel.Close();
   if (!ok) return Report(WriteFailure(label, write_error, written, bytes.size()), err);
