@@ -25,12 +25,18 @@ namespace {
 void AddTextInputOptions(CLI::App* command, TextInput& input) {
   command->add_option("TEXT", input.words,
                       "The text, its words joined by single spaces; - reads standard input");
-  command->add_option("-f,--file", input.file,
-                      "Read the text from FILE (- for standard input), bytes unchanged");
+  command
+      ->add_option("-f,--file", input.file,
+                   "Read the text from FILE (- for standard input), bytes unchanged")
+      ->type_name("FILE");
   command->get_option("TEXT")->excludes("--file");
 }
 
 std::string ReadTextOrExit(const TextInput& input) {
+  if (input.words.empty() && input.file.empty()) {
+    std::cerr << "vantrel: no text: give TEXT, -f FILE, or - to read standard input\n";
+    Exit(ExitStatus::kUsage);
+  }
   std::optional<std::string> text = ReadText(input, std::cin, std::cerr);
   if (!text) Exit(ExitStatus::kFailure);
   return *std::move(text);
@@ -64,10 +70,13 @@ void AddSendCommand(CLI::App& app) {
       "send", "Translate the codes in TEXT and write the bytes to a port (open, write, close)");
   AddTextInputOptions(command, options->input);
   command->add_option("-p,--port", options->port, "Port number, 1 to 8 (COMn)")
+      ->type_name("N")
       ->capture_default_str();
   command->add_option("-b,--baud", options->baud_rate, "Baud rate: 1200, 2400, 4800 or 9600")
+      ->type_name("RATE")
       ->capture_default_str();
   command->add_option("--device", options->device, "Write to this device instead of a port")
+      ->type_name("PATH")
       ->excludes("--port");
   command->add_flag("--raw", options->raw, "Write the text unchanged, without translating codes");
   command->footer(
@@ -105,8 +114,9 @@ void AddTranslateCommand(CLI::App& app) {
   AddTextInputOptions(command, options->input);
   command
       ->add_option("-o,--output", options->output,
-                   "hex: a hex dump with the printable characters beside it (the default on a "
-                   "terminal); raw: the bytes themselves (the default otherwise)")
+                   "hex: a hex dump with the printable characters beside it (the default\n"
+                   "on a terminal); raw: the bytes themselves (the default otherwise)")
+      ->type_name("FORMAT")
       ->check(CLI::IsMember({"hex", "raw"}));
   command->add_flag("--raw", options->raw, "Show the text unchanged, as send --raw writes it");
   command->callback([options] {
@@ -161,6 +171,18 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
     return status.get_exit_code();
   } catch (const CLI::Success& done) {
     return app.exit(done);
+  } catch (const CLI::RequiredError& error) {
+    // CLI11 takes an unknown subcommand for a missing one; name it instead.
+    if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+      std::cerr << "vantrel: unknown subcommand \"" << argv[1] << "\"; the subcommands are:";
+      for (const CLI::App* command : app.get_subcommands({}))
+        std::cerr << " " << command->get_name();
+      std::cerr << "\n";
+      return static_cast<int>(ExitStatus::kUsage);
+    }
+    std::cerr << "vantrel: " << error.what() << "\n"
+              << "Run with --help for more information.\n";
+    return static_cast<int>(ExitStatus::kUsage);
   } catch (const CLI::ParseError& error) {
     std::cerr << "vantrel: " << error.what() << "\n"
               << "Run with --help for more information.\n";
