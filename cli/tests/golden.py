@@ -36,25 +36,32 @@ import tty
 HOLDER_NAME = "vantrel-holder"
 
 
-def make_pty(link, mode):
-    """A pseudo-terminal in raw mode with its slave reachable as link. Returns the master."""
+def make_pty(link, mode, keep_slave=False):
+    """A pseudo-terminal in raw mode with its slave reachable as link. Returns the master.
+
+    keep_slave: hold a slave descriptor too (without a lock), so that the master never reports a
+    hang-up while bytes that the program wrote are still on their way."""
     master, slave = os.openpty()
     tty.setraw(slave)
     path = os.ttyname(slave)
     os.chmod(path, mode)
-    os.close(slave)
+    if not keep_slave:
+        os.close(slave)
     os.symlink(path, link)
     return master
 
 
-def drain(master, expected_length, wait_seconds=5.0):
+def drain(master, expected_length, wait_seconds=5.0, settle_seconds=0.1):
     """Reads what arrived at a master: until expected_length bytes, then whatever follows."""
     received = b""
     deadline = time.monotonic() + wait_seconds
     while True:
         # Once the expected bytes are in, only a short look for extra ones.
-        left = deadline - time.monotonic() if len(received) < expected_length else 0.2
-        if left <= 0:
+        if len(received) < expected_length:
+            left = deadline - time.monotonic()
+        else:
+            left = settle_seconds
+        if left < 0:
             break
         ready, _, _ = select.select([master], [], [], left)
         if not ready:
@@ -73,7 +80,7 @@ class Fixture:
     def __init__(self, maker_url):
         self.tmp = tempfile.mkdtemp(prefix="vantrel-golden-")
         self.maker_url = maker_url
-        self.com1 = make_pty(os.path.join(self.tmp, "com1"), 0o666)
+        self.com1 = make_pty(os.path.join(self.tmp, "com1"), 0o666, keep_slave=True)
         # The holder takes the lock the sender takes, on a descriptor of its own.
         self.com2_master = make_pty(os.path.join(self.tmp, "com2"), 0o666)
         self.com2_holder = os.open(os.path.join(self.tmp, "com2"), os.O_RDWR | os.O_NOCTTY)
@@ -130,7 +137,7 @@ def run_case(fixture, vantrel, cases_dir, name):
     if os.path.exists(base + ".sent"):
         with open(base + ".sent", "rb") as f:
             expected_sent = f.read()
-    drain(fixture.com1, 0, 0)  # nothing left over from an earlier case
+    drain(fixture.com1, 0, settle_seconds=0)  # nothing left over from an earlier case
     result = subprocess.run(command, input=stdin, capture_output=True, env=env, timeout=60)
     produced = {
         ".out": fixture.normalise(result.stdout),
