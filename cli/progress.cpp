@@ -41,8 +41,12 @@ std::string FormatProgress(size_t sent, size_t total, double elapsed_seconds, ui
   const int filled =
       total == 0 ? kBarWidth : static_cast<int>(static_cast<double>(sent) * kBarWidth / total);
   const double nominal = baud_rate / kBitsPerByte;
-  const double rate =
-      sent > 0 && elapsed_seconds > 0 ? static_cast<double>(sent) / elapsed_seconds : nominal;
+  // The driver takes the first bytes faster than the line sends them; no byte goes out faster
+  // than the line's rate, so that caps the measured one.
+  double rate = nominal;
+  if (sent > 0 && elapsed_seconds > 0) {
+    rate = std::min(static_cast<double>(sent) / elapsed_seconds, nominal > 0 ? nominal : 1e300);
+  }
   const double left = rate > 0 ? static_cast<double>(total - sent) / rate : 0.0;
 
   std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";

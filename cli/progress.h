@@ -18,8 +18,9 @@ bool WantsProgress(size_t count, uint32_t baud_rate);
 size_t ProgressChunkSize(uint32_t baud_rate);
 
 // One progress line, without carriage return or newline, for sent of total bytes after
-// elapsed_seconds. Until there is a measured rate, the line's nominal rate (baud_rate / 10
-// bytes a second) stands in, so the first line already has a time left.
+// elapsed_seconds. The rate is the measured one, at most the line's nominal rate (baud_rate / 10
+// bytes a second), which also stands in until there is a measurement, so the first line already
+// has a time left.
 // Example: "[#######.............]   1200/4096 B  120 B/s  0:24 left"
 std::string FormatProgress(size_t sent, size_t total, double elapsed_seconds, uint32_t baud_rate);
 

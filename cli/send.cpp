@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
+#include <thread>
 
 #include "port_inspection.h"
 #include "progress.h"
@@ -35,7 +36,10 @@ bool ApplySettings(SerialChannel& channel, uint32_t baud_rate) {
   return true;
 }
 
-// Writes in chunks so the progress line can move; returns the bytes the driver took.
+// Writes in chunks so the progress line can move; written receives the bytes the driver took.
+// The driver takes a few kilobytes at once and sends them later, so the chunks are paced to the
+// line, one chunk ahead of it: the line shows what goes out, and the driver's queue never holds
+// more than the close waits for.
 bool WriteWithProgress(SerialChannel& channel, std::string_view bytes, uint32_t baud_rate,
                        std::ostream& err, size_t& written) {
   const auto start = std::chrono::steady_clock::now();
@@ -48,6 +52,11 @@ bool WriteWithProgress(SerialChannel& channel, std::string_view bytes, uint32_t 
   draw();
   bool ok = true;
   while (ok && written < bytes.size()) {
+    if (written > chunk) {
+      const std::chrono::duration<double> ahead(LineSeconds(written - chunk, baud_rate));
+      std::this_thread::sleep_until(
+          start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(ahead));
+    }
     const size_t count = std::min(chunk, bytes.size() - written);
     size_t taken = 0;
     ok = channel.Write(bytes.data() + written, count, &taken);

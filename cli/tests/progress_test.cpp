@@ -39,7 +39,9 @@ TEST(ProgressTest, FormatsBarCountRateAndTimeLeft) {
       // Before any byte went, the line's nominal rate gives the time left.
       {0, 4096, 0.0, 1200, "[....................]      0/4096 B   120 B/s  0:34 left"},
       {2048, 4096, 20.48, 1200, "[##########..........]   2048/4096 B   100 B/s  0:20 left"},
-      {4096, 4096, 4.0, 9600, "[####################]   4096/4096 B  1024 B/s  0:00 left"},
+      // Bytes the driver took faster than the line sends them do not raise the rate.
+      {480, 4096, 0.01, 9600, "[##..................]    480/4096 B   960 B/s  0:04 left"},
+      {4096, 4096, 4.0, 9600, "[####################]   4096/4096 B   960 B/s  0:00 left"},
       {1, 3, 1.0, 2400, "[######..............]      1/3 B     1 B/s  0:02 left"},
       {0, 0, 0.0, 9600, "[####################]      0/0 B   960 B/s  0:00 left"},
   };

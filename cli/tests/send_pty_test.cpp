@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,14 +49,16 @@ struct Outcome {
   int status = -1;
   std::string out, err;
   std::string sent;          // what arrived at the port's master
+  std::string terminal_out;  // what arrived on standard output when that was a terminal
   std::string terminal_err;  // what arrived on standard error when that was a terminal
 };
 
 struct Options {
-  std::vector<std::string> args;
-  std::string input;
+  std::vector<std::string> args{};
+  std::string input{};
   const Pty* port = nullptr;          // mapped to COM1
   const Pty* err_terminal = nullptr;  // standard error goes to this terminal instead of a pipe
+  const Pty* out_terminal = nullptr;  // standard output goes to this terminal instead of a pipe
   // Called with what has arrived at the port so far; returns false to stop reading it.
   bool (*on_sent)(Pty& port, const std::string& sent) = nullptr;
 };
@@ -78,7 +81,12 @@ Outcome RunVantrel(const Options& options) {
   const pid_t child = fork();
   if (child == 0) {
     dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
+    if (options.out_terminal != nullptr) {
+      const int terminal = open(options.out_terminal->path.c_str(), O_RDWR | O_NOCTTY);
+      dup2(terminal, STDOUT_FILENO);
+    } else {
+      dup2(out[1], STDOUT_FILENO);
+    }
     if (options.err_terminal != nullptr) {
       const int terminal = open(options.err_terminal->path.c_str(), O_RDWR | O_NOCTTY);
       dup2(terminal, STDERR_FILENO);
@@ -109,15 +117,17 @@ Outcome RunVantrel(const Options& options) {
   Outcome run;
   Pty* port = const_cast<Pty*>(options.port);
   const int err_master = options.err_terminal != nullptr ? options.err_terminal->master : -1;
+  const int out_master = options.out_terminal != nullptr ? options.out_terminal->master : -1;
   int open_pipes = 2;
   while (open_pipes > 0) {
-    pollfd fds[4] = {{out[0], POLLIN, 0},
+    pollfd fds[5] = {{out[0], POLLIN, 0},
                      {err[0], POLLIN, 0},
                      {port != nullptr ? port->master : -1, POLLIN, 0},
-                     {err_master, POLLIN, 0}};
-    if (poll(fds, 4, -1) < 0 && errno != EINTR) break;
-    std::string* targets[4] = {&run.out, &run.err, &run.sent, &run.terminal_err};
-    for (int i = 0; i < 4; ++i) {
+                     {err_master, POLLIN, 0},
+                     {out_master, POLLIN, 0}};
+    if (poll(fds, 5, -1) < 0 && errno != EINTR) break;
+    std::string* targets[5] = {&run.out, &run.err, &run.sent, &run.terminal_err, &run.terminal_out};
+    for (int i = 0; i < 5; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -138,14 +148,18 @@ Outcome RunVantrel(const Options& options) {
   int status = 0;
   waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  // Bytes may still be on their way through the pty when the program ends.
-  if (port != nullptr) {
-    pollfd fd{port->master, POLLIN, 0};
+  // Bytes may still be on their way through a pty when the program ends.
+  const std::pair<int, std::string*> ptys[] = {{port != nullptr ? port->master : -1, &run.sent},
+                                               {err_master, &run.terminal_err},
+                                               {out_master, &run.terminal_out}};
+  for (const auto& [master, target] : ptys) {
+    if (master == -1) continue;
+    pollfd fd{master, POLLIN, 0};
     char buffer[4096];
     while (poll(&fd, 1, 200) > 0) {
-      const ssize_t n = read(port->master, buffer, sizeof buffer);
+      const ssize_t n = read(master, buffer, sizeof buffer);
       if (n <= 0) break;
-      run.sent.append(buffer, static_cast<size_t>(n));
+      target->append(buffer, static_cast<size_t>(n));
     }
   }
   return run;
@@ -178,7 +192,7 @@ TEST(SendPtyTest, BytesArriveExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     Pty port;
-    const Outcome run = RunVantrel({c.args, c.input, &port});
+    const Outcome run = RunVantrel({.args = c.args, .input = c.input, .port = &port});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.sent, c.expected);
     EXPECT_EQ(run.out, "");
@@ -188,29 +202,48 @@ TEST(SendPtyTest, BytesArriveExactly) {
 
 TEST(SendPtyTest, DeviceNamedDirectly) {
   Pty port;
-  const Outcome run = RunVantrel({{"send", "--device", port.path, "<\\ok>"}, "", &port});
+  const Outcome run =
+      RunVantrel({.args = {"send", "--device", port.path, "<\\ok>"}, .port = &port});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.sent, "OK");
 }
 
 TEST(SendPtyTest, ProgressLineOnlyWhenStandardErrorIsATerminal) {
-  const std::string graphic(4096, '\x55');
+  // Three seconds on the line: the chunks are paced to it, on a pty as on a port.
+  const std::string graphic(2880, '\x55');
   Pty port, terminal;
-  const Outcome run = RunVantrel({{"send", "-b", "1200", "--raw", "-"}, graphic, &port, &terminal});
+  const Outcome run = RunVantrel({.args = {"send", "-b", "9600", "--raw", "-"},
+                                  .input = graphic,
+                                  .port = &port,
+                                  .err_terminal = &terminal});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.sent, graphic);
   // The line is redrawn in place and ends complete.
   EXPECT_EQ(run.terminal_err.front(), '\r');
-  EXPECT_NE(run.terminal_err.find("[####################]   4096/4096 B"), std::string::npos)
+  EXPECT_NE(run.terminal_err.find("[####################]   2880/2880 B"), std::string::npos)
       << run.terminal_err;
-  EXPECT_NE(run.terminal_err.find("      0/4096 B   120 B/s  0:34 left"), std::string::npos);
+  EXPECT_NE(run.terminal_err.find("      0/2880 B   960 B/s  0:03 left"), std::string::npos);
   EXPECT_EQ(run.terminal_err.back(), '\n');
 
   // A short write shows none, terminal or not.
   Pty port2, terminal2;
-  const Outcome short_run = RunVantrel({{"send", "-b", "1200", "hello"}, "", &port2, &terminal2});
+  const Outcome short_run = RunVantrel(
+      {.args = {"send", "-b", "1200", "hello"}, .port = &port2, .err_terminal = &terminal2});
   EXPECT_EQ(short_run.status, 0);
   EXPECT_EQ(short_run.terminal_err, "");
+}
+
+TEST(TranslatePtyTest, HexDumpOnATerminalRawBytesOnAPipe) {
+  Pty terminal;
+  const Outcome dump =
+      RunVantrel({.args = {"translate", "<CLS>Hi<13,10>"}, .out_terminal = &terminal});
+  EXPECT_EQ(dump.status, 0);
+  EXPECT_EQ(dump.terminal_out,
+            "00000000  0c 48 69 0d 0a                                    |.Hi..|\n");
+
+  const Outcome raw = RunVantrel({.args = {"translate", "<CLS>Hi<13,10>"}});
+  EXPECT_EQ(raw.status, 0);
+  EXPECT_EQ(raw.out, "\x0cHi\r\n");
 }
 
 TEST(SendPtyTest, PortHeldByAnotherProgramIsBusy) {
@@ -219,7 +252,7 @@ TEST(SendPtyTest, PortHeldByAnotherProgramIsBusy) {
   const int holder = open(port.path.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_NE(holder, -1);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  const Outcome run = RunVantrel({{"send", "-p", "1", "text"}, "", &port});
+  const Outcome run = RunVantrel({.args = {"send", "-p", "1", "text"}, .port = &port});
   close(holder);
   EXPECT_EQ(run.status, 6);
   EXPECT_EQ(run.err.rfind("vantrel: COM1 (" + port.path + "): busy, held by another program: ", 0),
@@ -233,11 +266,13 @@ TEST(SendPtyTest, DeviceGoneDuringTheWriteSaysHowMuchWasTaken) {
   Pty port;
   const std::string big(64 * 1024, 'x');
   // The far end hangs up as soon as the first bytes arrive.
-  const Outcome run =
-      RunVantrel({{"send", "--raw", "-"}, big, &port, nullptr, [](Pty& p, const std::string&) {
-                    p.CloseMaster();
-                    return false;
-                  }});
+  const Outcome run = RunVantrel({.args = {"send", "--raw", "-"},
+                                  .input = big,
+                                  .port = &port,
+                                  .on_sent = [](Pty& p, const std::string&) {
+                                    p.CloseMaster();
+                                    return false;
+                                  }});
   EXPECT_EQ(run.status, 10) << run.err;
   EXPECT_EQ(run.err.rfind("vantrel: COM1 (" + port.path + "): device gone (", 0), 0u) << run.err;
   EXPECT_NE(run.err.find(" of 65536 bytes were taken\n"), std::string::npos) << run.err;
