@@ -139,6 +139,9 @@ def run_case(fixture, vantrel, cases_dir, name):
             expected_sent = f.read()
     drain(fixture.com1, 0, settle_seconds=0)  # nothing left over from an earlier case
     result = subprocess.run(command, input=stdin, capture_output=True, env=env, timeout=60)
+    if command[0] != vantrel and result.returncode in (126, 127) and \
+            result.stderr.startswith(b"setpriv:"):
+        return "needs an ordinary user, and nobody cannot run the program from where it lies"
     produced = {
         ".out": fixture.normalise(result.stdout),
         ".err": fixture.normalise(result.stderr),
