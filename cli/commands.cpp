@@ -85,16 +85,15 @@ void AddSendCommand(CLI::App& app) {
       "second shows its progress on standard error when that is a terminal.\n\n" +
       ExitStatusTable());
   command->callback([options] {
-    const SendTarget target{options->port, static_cast<uint32_t>(options->baud_rate),
-                            options->device};
+    const SendTarget target{options->port, options->baud_rate, options->device};
     // Wrong numbers are reported before any input is read, so a script learns of them at once.
     if (const ExitStatus status = CheckTarget(target, std::cerr); status != ExitStatus::kOk) {
       Exit(status);
     }
     std::string text = ReadTextOrExit(options->input);
     const std::string bytes = options->raw ? text : Translated(std::move(text));
-    const bool progress =
-        isatty(STDERR_FILENO) == 1 && WantsProgress(bytes.size(), target.baud_rate);
+    const bool progress = isatty(STDERR_FILENO) == 1 &&
+                          WantsProgress(bytes.size(), static_cast<uint32_t>(target.baud_rate));
     if (const ExitStatus status = SendBytes(target, bytes, std::cerr, progress);
         status != ExitStatus::kOk) {
       Exit(status);

@@ -104,15 +104,17 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, std::ostr
     }
     return Report(OpenFailure(label, error, holders), err);
   }
-  if (!ApplySettings(channel, target.baud_rate)) {
+  if (!ApplySettings(channel, static_cast<uint32_t>(target.baud_rate))) {
     const Failure failure = SettingFailure(label, channel.LastError());
     channel.Close();
     return Report(failure, err);
   }
 
   size_t written = 0;
-  const bool ok = show_progress ? WriteWithProgress(channel, bytes, target.baud_rate, err, written)
-                                : channel.Write(bytes.data(), bytes.size(), &written);
+  const bool ok =
+      show_progress
+          ? WriteWithProgress(channel, bytes, static_cast<uint32_t>(target.baud_rate), err, written)
+          : channel.Write(bytes.data(), bytes.size(), &written);
   const std::error_code write_error = channel.LastError();
   channel.Close();
   if (!ok) return Report(WriteFailure(label, write_error, written, bytes.size()), err);

@@ -11,12 +11,12 @@
 
 namespace vantrel::cli {
 
-inline constexpr uint32_t kBaudRates[] = {1200, 2400, 4800, 9600};
+inline constexpr int kBaudRates[] = {1200, 2400, 4800, 9600};
 
 struct SendTarget {
-  int port = 1;               // 1 to 8; ignored when device is given
-  uint32_t baud_rate = 9600;  // one of kBaudRates
-  std::string device;         // a device named directly, or empty
+  int port = 1;          // 1 to 8; ignored when device is given
+  int baud_rate = 9600;  // one of kBaudRates
+  std::string device;    // a device named directly, or empty
 };
 
 // Reports an invalid port or baud rate on err (with the accepted values) and returns its status;
