@@ -1,0 +1,97 @@
+#include "exit_status.h"
+
+#include <cerrno>
+
+namespace vantrel::cli {
+namespace {
+
+bool Is(std::error_code error, int value) {
+  // On Linux the channel reports errno values in either category.
+  return (error.category() == std::generic_category() ||
+          error.category() == std::system_category()) &&
+         error.value() == value;
+}
+
+std::string BytesTaken(size_t written, size_t total) {
+  return std::to_string(written) + " of " + std::to_string(total) + " bytes were taken";
+}
+
+}  // namespace
+
+std::string ExitStatusTable() {
+  return "Exit status:\n"
+         "  0   done\n"
+         "  1   other failure (unreadable input, unexpected system error)\n"
+         "  2   usage error\n"
+         "  3   invalid port number (1 to 8)\n"
+         "  4   invalid baud rate (1200, 2400, 4800, 9600)\n"
+         "  5   no such device\n"
+         "  6   port busy: held by another program\n"
+         "  7   permission denied\n"
+         "  8   not a serial device\n"
+         "  9   write timed out\n"
+         "  10  device gone during the write\n";
+}
+
+std::string Describe(const PortLabel& label) {
+  if (label.port.empty()) return label.device;
+  return label.port + " (" + label.device + ")";
+}
+
+Failure OpenFailure(const PortLabel& label, std::error_code error,
+                    const std::vector<Holder>& holders) {
+  const std::string what = Describe(label);
+  if (Is(error, ENOENT) || Is(error, ENOTDIR) || Is(error, ENXIO) || Is(error, ENODEV)) {
+    std::string message = what + ": no such device\n";
+    if (!label.port.empty()) {
+      message += "hint: map the port to a device with " + std::string("VANTREL_") + label.port +
+                 "=/dev/ttyUSB0, or name the device with --device\n";
+    }
+    return {ExitStatus::kNoSuchDevice, message};
+  }
+  if (Is(error, EBUSY) || Is(error, EWOULDBLOCK) || Is(error, EAGAIN)) {
+    std::string message = what + ": busy, held by another program";
+    for (size_t i = 0; i < holders.size(); ++i) {
+      message += i == 0 ? ": " : ", ";
+      message += holders[i].command + " (pid " + std::to_string(holders[i].pid) + ")";
+    }
+    return {ExitStatus::kBusy, message + "\n"};
+  }
+  if (Is(error, EACCES) || Is(error, EPERM)) {
+    return {ExitStatus::kPermissionDenied,
+            what +
+                ": permission denied\n"
+                "hint: serial ports belong to the dialout group; join it with\n"
+                "  sudo usermod -aG dialout $USER\n"
+                "and log in again\n"};
+  }
+  if (Is(error, ENOTTY) || Is(error, EISDIR)) {
+    return {ExitStatus::kNotSerialDevice, what + ": not a serial device\n"};
+  }
+  return {ExitStatus::kFailure, what + ": cannot open: " + error.message() + "\n"};
+}
+
+Failure SettingFailure(const PortLabel& label, std::error_code error) {
+  if (Is(error, ENOTTY) || Is(error, EINVAL)) {
+    return {ExitStatus::kNotSerialDevice, Describe(label) + ": not a serial device\n"};
+  }
+  return {ExitStatus::kFailure,
+          Describe(label) + ": cannot apply the line settings: " + error.message() + "\n"};
+}
+
+Failure WriteFailure(const PortLabel& label, std::error_code error, size_t written, size_t total) {
+  const std::string what = Describe(label);
+  if (error == std::errc::timed_out) {
+    return {ExitStatus::kWriteTimedOut,
+            what + ": write timed out; " + BytesTaken(written, total) + "\n"};
+  }
+  if (Is(error, EIO) || Is(error, ENXIO) || Is(error, ENODEV) || Is(error, EPIPE) ||
+      Is(error, ENOENT) || Is(error, EBADF)) {
+    return {ExitStatus::kDeviceGone,
+            what + ": device gone (" + error.message() + "); " + BytesTaken(written, total) + "\n"};
+  }
+  return {ExitStatus::kFailure,
+          what + ": write failed (" + error.message() + "); " + BytesTaken(written, total) + "\n"};
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,62 @@
+// Exit statuses of vantrel and the messages that go with the failures of opening and writing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace vantrel::cli {
+
+// Each failure a script may want to tell apart has a status of its own.
+enum class ExitStatus : int {
+  kOk = 0,
+  kFailure = 1,  // anything else: unreadable input, an unexpected system error
+  kUsage = 2,    // unknown option, missing or malformed argument
+  kInvalidPort = 3,
+  kInvalidBaudRate = 4,
+  kNoSuchDevice = 5,
+  kBusy = 6,
+  kPermissionDenied = 7,
+  kNotSerialDevice = 8,
+  kWriteTimedOut = 9,
+  kDeviceGone = 10,
+};
+
+// The exit statuses as the help epilog and the manual list them, one per line.
+std::string ExitStatusTable();
+
+// The port a failure concerns: "COM3" and the device it maps to, or a device named directly
+// (port empty).
+struct PortLabel {
+  std::string port;
+  std::string device;
+};
+
+// "COM3 (/dev/ttyS2)", or just the device when it was named directly.
+std::string Describe(const PortLabel& label);
+
+// A program that holds a device open.
+struct Holder {
+  int pid = 0;
+  std::string command;
+};
+
+struct Failure {
+  ExitStatus status = ExitStatus::kFailure;
+  std::string message;  // one or more lines, each ending in a newline, without the program name
+};
+
+// Why a port could not be opened. holders: the programs found holding the device, named in the
+// message when the port is busy.
+Failure OpenFailure(const PortLabel& label, std::error_code error,
+                    const std::vector<Holder>& holders = {});
+
+// The port opened but refused a line setting. A device that is no terminal refuses them all.
+Failure SettingFailure(const PortLabel& label, std::error_code error);
+
+// A write that failed after the device took written of total bytes.
+Failure WriteFailure(const PortLabel& label, std::error_code error, size_t written, size_t total);
+
+}  // namespace vantrel::cli

@@ -1,0 +1,38 @@
+// What can be learnt about a port's device without opening it: opening a serial port raises
+// DTR, which resets some boards.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exit_status.h"
+
+namespace vantrel::cli {
+
+inline constexpr int kPortCount = 8;
+
+struct DeviceFacts {
+  bool exists = false;
+  bool character_device = false;
+  std::string tty_driver;   // the kernel's terminal driver for it ("serial", "pty_slave"), or ""
+  bool accessible = false;  // this user may open it for reading and writing
+  std::vector<Holder> holders;
+};
+
+// Everything found with stat, access and /proc; the device itself is never opened.
+DeviceFacts InspectDevice(const std::string& path);
+
+// The programs other than this one that hold path open, by pid. proc_root is where the process
+// table lives ("/proc" but in tests).
+std::vector<Holder> FindHolders(const std::string& path, const std::string& proc_root = "/proc");
+
+// The terminal driver behind a character device number, from the kernel's table of terminal
+// drivers (/proc/tty/drivers), or "" when none claims it.
+std::string TtyDriverFor(unsigned major, unsigned minor,
+                         const std::string& drivers_table = "/proc/tty/drivers");
+
+// The table that `vantrel ports` prints: one line for each of the eight ports.
+std::string PortsReport();
+
+}  // namespace vantrel::cli

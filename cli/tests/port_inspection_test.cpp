@@ -1,0 +1,103 @@
+#include "port_inspection.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace vantrel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vantrel-ports-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+  fs::path dir_;
+};
+
+using TtyDriverForTest = TempDir;
+
+TEST_F(TtyDriverForTest, FindsTheDriverByMajorAndMinorRange) {
+  Write(dir_ / "drivers",
+        "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+        "serial               /dev/ttyS       4 64-111 serial\n"
+        "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
+        "usbserial            /dev/ttyUSB   188 0-511 serial\n");
+  struct Case {
+    unsigned major, minor;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {4, 64, "serial"},     {4, 111, "serial"},    {4, 112, ""},       {4, 63, ""},
+      {136, 7, "pty_slave"}, {188, 0, "usbserial"}, {5, 0, "/dev/tty"}, {1, 3, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TtyDriverFor(c.major, c.minor, dir_ / "drivers"), c.expected)
+        << c.major << ":" << c.minor;
+  }
+  EXPECT_EQ(TtyDriverFor(4, 64, dir_ / "missing"), "");
+}
+
+using FindHoldersTest = TempDir;
+
+TEST_F(FindHoldersTest, NamesEachProcessWithADescriptorOnTheFile) {
+  const fs::path device = dir_ / "device";
+  const fs::path other = dir_ / "other";
+  Write(device, "");
+  Write(other, "");
+  const fs::path proc = dir_ / "proc";
+  // A process table in miniature: descriptors are links to the files they hold.
+  auto process = [&](const std::string& pid, const std::string& comm,
+                     std::initializer_list<fs::path> files) {
+    Write(proc / pid / "comm", comm + "\n");
+    fs::create_directories(proc / pid / "fd");
+    int fd = 0;
+    for (const fs::path& file : files) {
+      fs::create_symlink(file, proc / pid / "fd" / std::to_string(fd++));
+    }
+  };
+  process("812", "minicom", {other, device});
+  process("77", "socat", {device});
+  process("90", "bash", {other});
+  process(std::to_string(getpid()), "itself", {device});  // this program is no holder
+  Write(proc / "self" / "comm", "not a pid\n");
+
+  const std::vector<Holder> holders = FindHolders(device, proc);
+  ASSERT_EQ(holders.size(), 2u);
+  EXPECT_EQ(holders[0].pid, 77);
+  EXPECT_EQ(holders[0].command, "socat");
+  EXPECT_EQ(holders[1].pid, 812);
+  EXPECT_EQ(holders[1].command, "minicom");
+  EXPECT_TRUE(FindHolders(dir_ / "missing", proc).empty());
+}
+
+TEST(InspectDeviceTest, TellsFilesDevicesAndTerminalsApart) {
+  const DeviceFacts null = InspectDevice("/dev/null");
+  EXPECT_TRUE(null.exists);
+  EXPECT_TRUE(null.character_device);
+  EXPECT_EQ(null.tty_driver, "");
+
+  const DeviceFacts missing = InspectDevice("/nonexistent/ttyS9");
+  EXPECT_FALSE(missing.exists);
+  EXPECT_FALSE(missing.accessible);
+
+  const DeviceFacts file = InspectDevice("/proc/self/exe");
+  EXPECT_TRUE(file.exists);
+  EXPECT_FALSE(file.character_device);
+}
+
+}  // namespace
+}  // namespace vantrel::cli
