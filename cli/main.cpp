@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "display_command.h"
 
 int main(int argc, char** argv) {
   CLI::App app;
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   vantrel::cli::AddNamesCommand(app);
   vantrel::cli::AddPortsCommand(app);
   vantrel::cli::AddVersionCommand(app);
+  vantrel::display::AddDisplayCommand(app);
   // End of subcommands.
 
   return vantrel::cli::RunCommandLine(app, argc, argv);

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 cmake --preset native >/dev/null
-cmake --build --preset native -j2 --target vantrel-display send-text >/dev/null
+cmake --build --preset native -j2 --target vantrel send-text >/dev/null
 
 work=$(mktemp -d)
 display_pid=
@@ -16,7 +16,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p docs
-build/native/display/vantrel-display --size 20x4 --snapshot docs/display.png \
+build/native/cli/vantrel display --size 20x4 --snapshot docs/display.png \
   --exit-after-idle 2 >"$work/display.out" &
 display_pid=$!
 

@@ -201,32 +201,38 @@ TEST_F(EndToEndTest, RefusesWhatItCannotDo) {
   EXPECT_EQ(ReadFile(taken), "x");
 }
 
-#ifdef VANTREL_SEND_TEXT_PROGRAM
-// The whole road: the library translates the codes and writes through its serial channel to
-// the port that VANTREL_COM1 maps to the display.
-TEST_F(EndToEndTest, LibrarySendShowsOnTheDisplay) {
-  const std::string snapshot = dir_ + "/screen.txt";
-  Program display({VANTREL_DISPLAY_PROGRAM, "--snapshot", snapshot, "--exit-after-idle", "3"});
-  ASSERT_TRUE(display.Started());
-  const std::string device = display.ReadDevice();
-  ASSERT_FALSE(device.empty());
+// The whole road: the codes are translated and written through the serial channel to the port
+// that VANTREL_COM1 maps to the display, by the library (through send-text) and by the
+// command-line sender, with the display run as the subcommand of vantrel.
+TEST_F(EndToEndTest, SendersShowOnTheDisplay) {
+  const std::vector<std::string> senders[] = {
+      {VANTREL_SEND_TEXT_PROGRAM, "1", "9600"},
+      {VANTREL_PROGRAM, "send", "-p", "1", "-b", "9600"},
+  };
+  for (const auto& sender_args : senders) {
+    SCOPED_TRACE(sender_args[0]);
+    const std::string snapshot = dir_ + "/screen.txt";
+    Program display({VANTREL_PROGRAM, "display", "--snapshot", snapshot, "--exit-after-idle", "3"});
+    ASSERT_TRUE(display.Started());
+    const std::string device = display.ReadDevice();
+    ASSERT_FALSE(device.empty());
 
-  Program sender({VANTREL_SEND_TEXT_PROGRAM, "1", "9600",
-                  "<CLS>Vantrel<QDA_LINE2>line 2<POSITION,_40>x<QDA_LINE4><UL_CURSOR>"},
-                 {"VANTREL_COM1=" + device});
-  ASSERT_TRUE(sender.Started());
-  EXPECT_EQ(sender.Wait(), 0) << sender.Stderr();
+    std::vector<std::string> args = sender_args;
+    args.push_back("<CLS>Vantrel<QDA_LINE2>line 2<POSITION,_40>x<QDA_LINE4><UL_CURSOR>");
+    Program sender(args, {"VANTREL_COM1=" + device});
+    ASSERT_TRUE(sender.Started());
+    EXPECT_EQ(sender.Wait(), 0) << sender.Stderr();
 
-  const std::string expected =
-      "+--------------------+\n"
-      "|Vantrel             |\n"
-      "|line 2              |\n"
-      "|x                   |\n"
-      "|                    |\n"
-      "+--------------------+\n";
-  EXPECT_EQ(display.Wait(), 0) << display.Stderr();
-  EXPECT_EQ(ReadFile(snapshot), expected);
+    const std::string expected =
+        "+--------------------+\n"
+        "|Vantrel             |\n"
+        "|line 2              |\n"
+        "|x                   |\n"
+        "|                    |\n"
+        "+--------------------+\n";
+    EXPECT_EQ(display.Wait(), 0) << display.Stderr();
+    EXPECT_EQ(ReadFile(snapshot), expected);
+  }
 }
-#endif
 
 }  // namespace
