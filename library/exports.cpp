@@ -1,0 +1,138 @@
+// The library's seven exported functions over its one serial port. Each export is a few lines
+// that call a function here which lets no exception out: nothing but -1, 0 or a string crosses
+// the boundary, and every failure other than an open's is dropped.
+#include <cstdint>
+#include <new>
+
+#include "byte_string.h"
+#include "ole_string.h"
+#include "serial_channel.h"
+#include "translation.h"
+#include "vantrel_version.h"
+#include "vntrlk05.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int32_t kTrue = -1;
+constexpr int32_t kFalse = 0;
+
+// The one port of the process. It starts closed, and it is left as it is when the library is
+// unloaded: the system releases a port left open when the process ends.
+SerialChannel& Port() {
+  static SerialChannel port;
+  return port;
+}
+
+bool IsSupportedBaudRate(int32_t baud_rate) {
+  return baud_rate == 1200 || baud_rate == 2400 || baud_rate == 4800 || baud_rate == 9600;
+}
+
+// A text that cannot be copied is taken as empty.
+ByteString CopyText(const char* text) noexcept {
+  try {
+    return ByteString(text == nullptr ? "" : text, OleStringByteCount(text));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+// The empty text is a null pointer; so is a string that cannot be allocated.
+char* NewText(const ByteString& bytes) noexcept {
+  if (bytes.empty()) return nullptr;
+  return AllocOleString(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+ByteString TranslatedCopy(const char* text) noexcept {
+  try {
+    ByteString variable = CopyText(text);
+    return TranslateText(variable);
+  } catch (...) {
+    return {};
+  }
+}
+
+// Write failures are not reported; with no port open the channel writes nothing.
+void WriteText(const char* text) noexcept {
+  try {
+    Port().Write(text == nullptr ? "" : text, OleStringByteCount(text));
+  } catch (...) {
+  }
+}
+
+int32_t OpenPort(int32_t port_number, int32_t baud_rate) noexcept {
+  if (port_number < 1 || port_number > 8) return kFalse;
+  const char device_name[] = {'C', 'O', 'M', static_cast<char>('0' + port_number), '\0'};
+  if (!IsSupportedBaudRate(baud_rate)) return kFalse;
+  try {
+    SerialChannel& port = Port();
+    // The library holds one port: an earlier one still open is closed rather than leaked, so
+    // that this call's outcome alone decides whether a port is open afterwards.
+    port.Close();
+    if (!port.Open(device_name)) return kFalse;
+    // A setting the driver refuses is not reported, and the next one is still applied.
+    port.SetBaudRate(static_cast<uint32_t>(baud_rate));
+    port.SetByteSize(8);
+    port.SetParityCheck(false);
+    port.SetStopBits(0);
+    port.SetOutputBufferSize(1024);
+    port.SetInputBufferSize(1024);
+    return kTrue;
+  } catch (...) {
+    return kFalse;
+  }
+}
+
+int32_t ClosePort() noexcept {
+  try {
+    Port().Close();
+  } catch (...) {
+  }
+  return kTrue;
+}
+
+// The variable always ends holding a string of the library's (or null), and the string it held
+// is released, also when the text held no token: callers may rely on either.
+void SendTranslated(char** variable) noexcept {
+  if (variable == nullptr) return;
+  char* const held = *variable;
+  *variable = NewText(TranslatedCopy(held));
+  FreeOleString(held);
+  WriteText(*variable);
+}
+
+void SendTranslatedCopy(const char* text) noexcept {
+  char* own = NewText(CopyText(text));
+  SendTranslated(&own);
+  FreeOleString(own);
+}
+
+char* NewVersionText() noexcept {
+  static constexpr char kVersionText[] = VNTRLK05_VERSION_TEXT;
+  return AllocOleString(kVersionText, sizeof kVersionText - 1);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+extern "C" {
+
+int32_t VNTRLK05_CALL SER_CLOSE(void) { return vantrel::ClosePort(); }
+
+int32_t VNTRLK05_CALL SER_OPEN(int32_t port, int32_t baud_rate) {
+  return vantrel::OpenPort(port, baud_rate);
+}
+
+void VNTRLK05_CALL SER_RAWSEND(VNTRLK05_TEXT* text) {
+  if (text != nullptr) vantrel::WriteText(*text);
+}
+
+void VNTRLK05_CALL SER_RAWSEND_BV(const char* text) { vantrel::WriteText(text); }
+
+void VNTRLK05_CALL SER_SEND(VNTRLK05_TEXT* text) { vantrel::SendTranslated(text); }
+
+void VNTRLK05_CALL SER_SEND_BV(const char* text) { vantrel::SendTranslatedCopy(text); }
+
+VNTRLK05_TEXT VNTRLK05_CALL SER_VERSINFO(void) { return vantrel::NewVersionText(); }
+
+}  // extern "C"
