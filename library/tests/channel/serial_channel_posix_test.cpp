@@ -1,0 +1,462 @@
+// The Linux serial channel against real pseudo-terminals, and through its system-call seam for
+// faults that a pseudo-terminal cannot produce.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "serial_channel.h"
+#include "serial_port_names.h"
+#include "serial_system_calls_posix.h"
+
+namespace vantrel {
+namespace {
+
+// A pseudo-terminal pair: the channel opens the slave, the test reads the master and inspects
+// the slave's settings through a descriptor of its own.
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    path_ = ttyname(slave_);
+  }
+  void TearDown() override {
+    SerialCalls() = RealSerialCalls();
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+
+  // Reads from the master until count bytes have come or none come for timeout_ms.
+  std::string ReadMaster(size_t count, int timeout_ms = 2000) {
+    std::string bytes;
+    while (bytes.size() < count) {
+      pollfd wait{master_, POLLIN, 0};
+      if (poll(&wait, 1, timeout_ms) != 1) break;
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+
+  termios SlaveAttributes() {
+    termios attributes{};
+    EXPECT_EQ(tcgetattr(slave_, &attributes), 0);
+    return attributes;
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::string path_;
+  SerialChannel channel_;
+};
+
+// The blocks that tcsetattr was given, for the flags that a pseudo-terminal does not keep.
+std::vector<termios> g_set_blocks;
+std::vector<char> g_calls;  // 'g' tcgetattr, 's' tcsetattr
+
+void RecordAttributeCalls() {
+  SerialCalls().tcgetattr = [](int fd, termios* attributes) {
+    g_calls.push_back('g');
+    return RealSerialCalls().tcgetattr(fd, attributes);
+  };
+  SerialCalls().tcsetattr = [](int fd, int when, const termios* attributes) {
+    g_calls.push_back('s');
+    g_set_blocks.push_back(*attributes);
+    return RealSerialCalls().tcsetattr(fd, when, attributes);
+  };
+  g_set_blocks.clear();
+  g_calls.clear();
+}
+
+TEST_F(PtyTest, SettingSequenceLeavesRateAndFormatAndKeepsFlowControl) {
+  struct Case {
+    uint32_t baud_rate;
+    speed_t expected;
+  };
+  for (const Case& c : {Case{1200, B1200}, Case{9600, B9600}, Case{115200, B115200}}) {
+    SCOPED_TRACE(c.baud_rate);
+    // The previous user left another rate, two stop bits, hardware and software flow control and
+    // cooked processing.
+    termios before = SlaveAttributes();
+    cfsetspeed(&before, B4800);
+    before.c_cflag |= CSTOPB | CRTSCTS | PARENB;
+    before.c_iflag |= IXON | IXOFF | ICRNL | INPCK;
+    before.c_oflag |= OPOST | ONLCR;
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
+
+    ASSERT_TRUE(channel_.OpenDevice(path_.c_str())) << channel_.LastError().message();
+    RecordAttributeCalls();
+    EXPECT_TRUE(channel_.SetBaudRate(c.baud_rate));
+    EXPECT_TRUE(channel_.SetByteSize(8));
+    EXPECT_TRUE(channel_.SetParityCheck(false));
+    EXPECT_TRUE(channel_.SetStopBits(0));
+    EXPECT_TRUE(channel_.SetOutputBufferSize(1024));
+    EXPECT_TRUE(channel_.SetInputBufferSize(1024));
+    SerialCalls() = RealSerialCalls();
+
+    const termios after = SlaveAttributes();
+    EXPECT_EQ(cfgetospeed(&after), c.expected);
+    EXPECT_EQ(cfgetispeed(&after), c.expected);
+    EXPECT_EQ(after.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(after.c_iflag & INPCK, 0u);
+    EXPECT_NE(after.c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(after.c_iflag & (IXON | IXOFF), tcflag_t{IXON | IXOFF});
+    // Raw: no output processing, line editing, echo or signal characters.
+    EXPECT_EQ(after.c_oflag & OPOST, 0u);
+    EXPECT_EQ(after.c_iflag & ICRNL, 0u);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+    // Four read-modify-write cycles; the queue sizes make no call. A pseudo-terminal always
+    // reports CS8 without parity, so the format is checked in the block that was written.
+    EXPECT_EQ(std::string(g_calls.begin(), g_calls.end()), "gsgsgsgs");
+    ASSERT_EQ(g_set_blocks.size(), 4u);
+    const termios& byte_size = g_set_blocks[1];
+    EXPECT_EQ(byte_size.c_cflag & CSIZE, tcflag_t{CS8});
+    EXPECT_EQ(byte_size.c_cflag & (PARENB | CSTOPB), 0u);
+    EXPECT_EQ(byte_size.c_iflag & INPCK, 0u);
+    EXPECT_NE(byte_size.c_cflag & CRTSCTS, 0u);
+    EXPECT_TRUE(channel_.Close());
+  }
+}
+
+TEST_F(PtyTest, BytesArriveUnchangedAndAnEmptyWriteSendsNothing) {
+  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+  all += std::string("\0\n\r\n\0", 5);
+  size_t written = 99;
+  EXPECT_TRUE(channel_.Write("", 0, &written));
+  EXPECT_EQ(written, 0u);
+  ASSERT_TRUE(channel_.Write(all.data(), all.size(), &written));
+  EXPECT_EQ(written, all.size());
+  EXPECT_EQ(ReadMaster(all.size()), all);
+  EXPECT_EQ(ReadMaster(1, 200), "");  // nothing from the empty write, nothing added
+  EXPECT_TRUE(channel_.Close());
+}
+
+// Counts every system call the backend makes.
+int g_system_calls = 0;
+
+void CountSystemCalls() {
+  g_system_calls = 0;
+  PosixSerialCalls& calls = SerialCalls();
+  calls.open = [](const char* path, int flags) { return ++g_system_calls, ::open(path, flags); };
+  calls.close = [](int fd) { return ++g_system_calls, ::close(fd); };
+  calls.flock = [](int fd, int operation) { return ++g_system_calls, ::flock(fd, operation); };
+  calls.ioctl = [](int fd, unsigned long request) {
+    return ++g_system_calls, ::ioctl(fd, request);
+  };
+  calls.tcgetattr = [](int fd, termios* t) { return ++g_system_calls, ::tcgetattr(fd, t); };
+  calls.tcsetattr = [](int fd, int when, const termios* t) {
+    return ++g_system_calls, ::tcsetattr(fd, when, t);
+  };
+  calls.write = [](int fd, const void* b, size_t n) { return ++g_system_calls, ::write(fd, b, n); };
+  calls.poll = [](pollfd* f, nfds_t n, int ms) { return ++g_system_calls, ::poll(f, n, ms); };
+}
+
+TEST_F(PtyTest, OperationsOnAClosedChannelFailWithoutASystemCall) {
+  struct Case {
+    const char* name;
+    bool (*operation)(SerialChannel&);
+  };
+  const Case cases[] = {
+      {"SetBaudRate", [](SerialChannel& c) { return c.SetBaudRate(9600); }},
+      {"SetByteSize", [](SerialChannel& c) { return c.SetByteSize(8); }},
+      {"SetParityCheck", [](SerialChannel& c) { return c.SetParityCheck(false); }},
+      {"SetStopBits", [](SerialChannel& c) { return c.SetStopBits(0); }},
+      {"SetOutputBufferSize", [](SerialChannel& c) { return c.SetOutputBufferSize(1024); }},
+      {"SetInputBufferSize", [](SerialChannel& c) { return c.SetInputBufferSize(1024); }},
+      {"Write", [](SerialChannel& c) { return c.Write("x", 1); }},
+      {"Write empty", [](SerialChannel& c) { return c.Write("", 0); }},
+  };
+  // Never opened, and opened then closed.
+  for (bool was_open : {false, true}) {
+    if (was_open) {
+      ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+      ASSERT_TRUE(channel_.Close());
+    }
+    CountSystemCalls();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_FALSE(c.operation(channel_));
+      EXPECT_EQ(channel_.LastError(), std::errc::bad_file_descriptor);
+      EXPECT_FALSE(channel_.IsOpen());
+    }
+    EXPECT_TRUE(channel_.Close());
+    EXPECT_EQ(g_system_calls, 0);
+    SerialCalls() = RealSerialCalls();
+  }
+  fcntl(master_, F_SETFL, O_NONBLOCK);
+  char byte;
+  EXPECT_EQ(read(master_, &byte, 1), -1);  // nothing was sent
+}
+
+// Opens path in a child process; its exit status says whether the open succeeded.
+bool OpensInAnotherProcess(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    SerialChannel other;
+    const bool opened = other.OpenDevice(path.c_str());
+    if (opened) other.Close();
+    _exit(opened ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PtyTest, PortIsExclusiveUntilClosed) {
+  ASSERT_EQ(setenv("VANTREL_COM5", path_.c_str(), 1), 0);
+  ASSERT_TRUE(channel_.Open("COM5")) << channel_.LastError().message();
+  unsetenv("VANTREL_COM5");
+
+  SerialChannel second;
+  EXPECT_FALSE(second.OpenDevice(path_.c_str()));
+  EXPECT_EQ(second.LastError(), std::errc::device_or_resource_busy);
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_FALSE(OpensInAnotherProcess(path_));
+  // An open on an open channel fails and keeps the port it holds.
+  EXPECT_FALSE(channel_.OpenDevice(path_.c_str()));
+  EXPECT_TRUE(channel_.IsOpen());
+
+  ASSERT_TRUE(channel_.Close());
+  EXPECT_TRUE(OpensInAnotherProcess(path_));
+  EXPECT_TRUE(second.OpenDevice(path_.c_str()));
+  EXPECT_TRUE(second.Close());
+}
+
+TEST_F(PtyTest, OpenFailsOnWhatIsNoSerialPort) {
+  char file[] = "/tmp/vantrel-not-a-tty-XXXXXX";
+  const int fd = mkstemp(file);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  struct Case {
+    const char* path;
+    std::errc expected;
+  };
+  for (const Case& c : {Case{file, std::errc::inappropriate_io_control_operation},
+                        Case{"/nonexistent/port", std::errc::no_such_file_or_directory}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(channel_.OpenDevice(c.path));
+    EXPECT_EQ(channel_.LastError(), c.expected);
+    EXPECT_FALSE(channel_.IsOpen());
+  }
+  EXPECT_FALSE(channel_.Open("LPT1"));
+  EXPECT_EQ(channel_.LastError(), std::errc::no_such_device);
+  unlink(file);
+  // The file's lock was released: it can be locked again.
+  EXPECT_TRUE(channel_.OpenDevice(path_.c_str()));
+  EXPECT_TRUE(channel_.Close());
+}
+
+TEST(SerialPortNames, ComNumbersMapToTheEnvironmentOrWinesDevices) {
+  ASSERT_EQ(setenv("VANTREL_COM2", "/dev/pts/77", 1), 0);
+  ASSERT_EQ(setenv("VANTREL_COM3", "", 1), 0);
+  unsetenv("VANTREL_COM1");
+  struct Case {
+    unsigned port;
+    const char* path;
+    bool from_environment;
+  };
+  for (const Case& c : {Case{1, "/dev/ttyS0", false}, Case{2, "/dev/pts/77", true},
+                        Case{3, "/dev/ttyS2", false}, Case{12, "/dev/ttyS11", false}}) {
+    const PortDevice device = DeviceForPort(c.port);
+    EXPECT_EQ(device.path, c.path);
+    EXPECT_EQ(device.from_environment, c.from_environment);
+  }
+  unsetenv("VANTREL_COM2");
+  unsetenv("VANTREL_COM3");
+
+  struct NameCase {
+    const char* name;
+    std::optional<unsigned> port;
+  };
+  for (const NameCase& c : {NameCase{"COM1", 1}, NameCase{"com8", 8}, NameCase{"COM10", 10},
+                            NameCase{"COM0", std::nullopt}, NameCase{"COM", std::nullopt},
+                            NameCase{"COM01", std::nullopt}, NameCase{"COM1x", std::nullopt},
+                            NameCase{"LPT1", std::nullopt}, NameCase{"/dev/pts/1", std::nullopt}}) {
+    EXPECT_EQ(ParsePortName(c.name), c.port) << c.name;
+  }
+}
+
+TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
+  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  // At 4,000,000 baud one byte's deadline is about one second.
+  ASSERT_TRUE(channel_.SetBaudRate(4000000));
+  // Fill the pseudo-terminal through the test's own descriptor until it stays full.
+  ASSERT_EQ(fcntl(slave_, F_SETFL, O_NONBLOCK), 0);
+  const std::string block(4096, 'x');
+  size_t filled = 0;
+  for (;;) {
+    const ssize_t n = write(slave_, block.data(), block.size());
+    if (n > 0) {
+      filled += static_cast<size_t>(n);
+      continue;
+    }
+    ASSERT_EQ(errno, EAGAIN);
+    pollfd wait{slave_, POLLOUT, 0};
+    if (poll(&wait, 1, 200) == 0) break;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  size_t written = 99;
+  EXPECT_FALSE(channel_.Write("y", 1, &written));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(channel_.IsOpen());
+  EXPECT_GE(waited, std::chrono::milliseconds(1000));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+
+  // Once the other end reads, the same channel writes again.
+  EXPECT_EQ(ReadMaster(filled).size(), filled);
+  EXPECT_TRUE(channel_.Write("z", 1));
+  EXPECT_EQ(ReadMaster(1), "z");
+  EXPECT_TRUE(channel_.Close());
+}
+
+TEST_F(PtyTest, WriteAfterTheOtherEndHungUpFailsAndTheProcessGoesOn) {
+  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  close(master_);
+  master_ = -1;
+  size_t written = 99;
+  EXPECT_FALSE(channel_.Write("hello", 5, &written));
+  EXPECT_EQ(channel_.LastError(), std::errc::io_error);
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(channel_.IsOpen());
+  EXPECT_TRUE(channel_.Close());
+}
+
+// Scripted system calls for the faults a pseudo-terminal cannot produce.
+struct WriteStep {
+  ssize_t result;  // kRest: take every byte offered
+  int error;
+};
+constexpr ssize_t kRest = -2;
+struct PollStep {
+  int result;
+  short revents;
+  int error;
+};
+std::vector<WriteStep> g_writes;
+std::vector<PollStep> g_polls;
+std::vector<size_t> g_offered;  // byte counts offered to each write
+std::vector<int> g_poll_timeouts;
+
+void ScriptWritesAndPolls(std::vector<WriteStep> writes, std::vector<PollStep> polls) {
+  g_writes = std::move(writes);
+  g_polls = std::move(polls);
+  g_offered.clear();
+  g_poll_timeouts.clear();
+  SerialCalls().write = [](int, const void*, size_t count) -> ssize_t {
+    g_offered.push_back(count);
+    if (g_offered.size() > g_writes.size()) return errno = ENOSYS, -1;
+    const WriteStep step = g_writes[g_offered.size() - 1];
+    errno = step.error;
+    return step.result == kRest ? static_cast<ssize_t>(count) : step.result;
+  };
+  SerialCalls().poll = [](pollfd* fds, nfds_t, int timeout_ms) {
+    g_poll_timeouts.push_back(timeout_ms);
+    if (g_poll_timeouts.size() > g_polls.size()) return errno = ENOSYS, -1;
+    const PollStep step = g_polls[g_poll_timeouts.size() - 1];
+    fds[0].revents = step.revents;
+    errno = step.error;
+    return step.result;
+  };
+}
+
+TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
+  struct Case {
+    const char* name;
+    std::vector<WriteStep> writes;
+    std::vector<PollStep> polls;
+    std::error_code expected_error;
+    size_t expected_written;
+    std::vector<size_t> expected_offered;
+  };
+  constexpr size_t kCount = 960;  // one second on the wire at 9600 baud
+  const std::error_code ok;
+  const Case cases[] = {
+      {"short write", {{300, 0}, {kRest, 0}}, {}, ok, kCount, {kCount, kCount - 300}},
+      {"EINTR", {{-1, EINTR}, {kRest, 0}}, {}, ok, kCount, {kCount, kCount}},
+      {"EAGAIN", {{-1, EAGAIN}, {kRest, 0}}, {{1, POLLOUT, 0}}, ok, kCount, {kCount, kCount}},
+      {"EINTR in poll", {{-1, EAGAIN}, {kRest, 0}}, {{-1, 0, EINTR}}, ok, kCount, {kCount, kCount}},
+      {"deadline",
+       {{100, 0}, {-1, EAGAIN}},
+       {{0, 0, 0}},
+       std::make_error_code(std::errc::timed_out),
+       100,
+       {kCount, kCount - 100}},
+      {"EIO",
+       {{100, 0}, {-1, EIO}},
+       {},
+       std::make_error_code(std::errc::io_error),
+       100,
+       {kCount, kCount - 100}},
+      {"hang-up while waiting",
+       {{-1, EAGAIN}},
+       {{1, POLLHUP, 0}},
+       std::make_error_code(std::errc::io_error),
+       0,
+       {kCount}},
+  };
+  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.SetBaudRate(9600));
+  const std::string bytes(kCount, 'b');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptWritesAndPolls(c.writes, c.polls);
+    size_t written = 99;
+    EXPECT_EQ(channel_.Write(bytes.data(), bytes.size(), &written), !c.expected_error);
+    EXPECT_EQ(channel_.LastError(), c.expected_error);
+    EXPECT_EQ(written, c.expected_written);
+    EXPECT_EQ(g_offered, c.expected_offered);
+    EXPECT_TRUE(channel_.IsOpen());
+    // Twice the wire time plus one second, counted from the start of the write.
+    for (int timeout : g_poll_timeouts) {
+      EXPECT_GT(timeout, 2000);
+      EXPECT_LE(timeout, 3000);
+    }
+  }
+  SerialCalls() = RealSerialCalls();
+  EXPECT_TRUE(channel_.Close());
+}
+
+TEST_F(PtyTest, RefusedSettingLeavesThePortAsItWasAndTheChannelOpen) {
+  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.SetBaudRate(2400));
+  struct Case {
+    const char* name;
+    bool fail_get;
+  };
+  for (const Case& c : {Case{"tcgetattr", true}, Case{"tcsetattr", false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.fail_get) {
+      SerialCalls().tcgetattr = [](int, termios*) { return errno = EIO, -1; };
+    } else {
+      SerialCalls().tcsetattr = [](int, int, const termios*) { return errno = EIO, -1; };
+    }
+    EXPECT_FALSE(channel_.SetBaudRate(9600));
+    EXPECT_EQ(channel_.LastError(), std::errc::io_error);
+    SerialCalls() = RealSerialCalls();
+    EXPECT_TRUE(channel_.IsOpen());
+    const termios now = SlaveAttributes();
+    EXPECT_EQ(cfgetospeed(&now), speed_t{B2400});
+  }
+  EXPECT_TRUE(channel_.Close());
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,209 @@
+// ptyhost: runs a command with COM ports mapped to pseudo-terminals and records what the command
+// sends to them.
+//
+//   ptyhost [--port N]... [--capture-dir DIR] -- COMMAND ARGS...
+//
+// For each --port N (1 to 8) it opens a pseudo-terminal pair and exports VANTREL_COMN (read by
+// the Linux serial channel) and VANTREL_WINE_COMN (read by scripts/wine-run.sh) as the slave's
+// path, and VANTREL_CAPTURE_DIR as DIR. It then runs COMMAND, waits for it, drains the ports and
+// exits with COMMAND's status (128 + signal number when a signal ended it).
+//
+// With --capture-dir, every byte read from port N's master is appended to DIR/COMN.bin, flushed
+// after each read, and DIR/COMN.termios holds one line describing the port's settings as the
+// command left them, rewritten whenever they change:
+//   speed=9600 data=8 parity=none stop=1 crtscts=0
+// (parity is none, even or odd). Under Wine, a Windows test finds them as Z:\DIR\COMN.bin.
+//
+// ptyhost keeps each slave open itself, so the master never reads EIO between the command's own
+// opens and closes of the port.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Port {
+  int number = 0;
+  int master = -1;
+  int slave = -1;
+  std::string slave_path;
+  std::string settings;  // the last line written to COMN.termios
+};
+
+int Usage() {
+  std::fprintf(stderr, "usage: ptyhost [--port N]... [--capture-dir DIR] -- COMMAND ARGS...\n");
+  return 2;
+}
+
+unsigned long BaudRateOf(speed_t code) {
+  struct Speed {
+    speed_t code;
+    unsigned long rate;
+  };
+  static const Speed kSpeeds[] = {
+      {B0, 0},           {B50, 50},           {B75, 75},           {B110, 110},
+      {B134, 134},       {B150, 150},         {B200, 200},         {B300, 300},
+      {B600, 600},       {B1200, 1200},       {B1800, 1800},       {B2400, 2400},
+      {B4800, 4800},     {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
+      {B57600, 57600},   {B115200, 115200},   {B230400, 230400},   {B460800, 460800},
+      {B921600, 921600}, {B1000000, 1000000}, {B2000000, 2000000}, {B4000000, 4000000},
+  };
+  for (const Speed& speed : kSpeeds) {
+    if (speed.code == code) return speed.rate;
+  }
+  return static_cast<unsigned long>(-1);
+}
+
+std::string DescribeSettings(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return "unknown\n";
+  int data_bits = 8;
+  switch (t.c_cflag & CSIZE) {
+    case CS5:
+      data_bits = 5;
+      break;
+    case CS6:
+      data_bits = 6;
+      break;
+    case CS7:
+      data_bits = 7;
+      break;
+    default:
+      break;
+  }
+  const char* parity = (t.c_cflag & PARENB) == 0 ? "none" : (t.c_cflag & PARODD) ? "odd" : "even";
+  char line[128];
+  std::snprintf(line, sizeof line, "speed=%lu data=%d parity=%s stop=%d crtscts=%d\n",
+                BaudRateOf(cfgetospeed(&t)), data_bits, parity, (t.c_cflag & CSTOPB) ? 2 : 1,
+                (t.c_cflag & CRTSCTS) ? 1 : 0);
+  return line;
+}
+
+// Replaces the file whole, so that a reader never sees half a line.
+void WriteWhole(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".new";
+  if (FILE* file = std::fopen(temporary.c_str(), "w")) {
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+    std::rename(temporary.c_str(), path.c_str());
+  }
+}
+
+// Moves what the master holds into the capture, and notes changed settings. Returns true when
+// bytes were read.
+bool Relay(Port& port, const std::string& capture_dir) {
+  bool read_any = false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(port.master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    read_any = true;
+    if (capture_dir.empty()) continue;
+    const std::string path = capture_dir + "/COM" + std::to_string(port.number) + ".bin";
+    if (FILE* file = std::fopen(path.c_str(), "ab")) {
+      std::fwrite(buffer, 1, static_cast<size_t>(n), file);
+      std::fclose(file);
+    }
+  }
+  if (!capture_dir.empty()) {
+    // On Linux the master reports the slave's settings.
+    const std::string settings = DescribeSettings(port.master);
+    if (settings != port.settings) {
+      port.settings = settings;
+      WriteWhole(capture_dir + "/COM" + std::to_string(port.number) + ".termios", settings);
+    }
+  }
+  return read_any;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Port> ports;
+  std::string capture_dir;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg == "--port" && i + 1 < argc) {
+      const int number = std::atoi(argv[++i]);
+      if (number < 1 || number > 8) return Usage();
+      Port port;
+      port.number = number;
+      ports.push_back(port);
+    } else if (arg == "--capture-dir" && i + 1 < argc) {
+      capture_dir = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (i >= argc) return Usage();
+
+  for (Port& port : ports) {
+    if (openpty(&port.master, &port.slave, nullptr, nullptr, nullptr) != 0) {
+      std::perror("ptyhost: openpty");
+      return 1;
+    }
+    port.slave_path = ttyname(port.slave);
+    fcntl(port.master, F_SETFL, O_NONBLOCK);
+    fcntl(port.master, F_SETFD, FD_CLOEXEC);
+    fcntl(port.slave, F_SETFD, FD_CLOEXEC);
+    const std::string n = std::to_string(port.number);
+    setenv(("VANTREL_COM" + n).c_str(), port.slave_path.c_str(), 1);
+    setenv(("VANTREL_WINE_COM" + n).c_str(), port.slave_path.c_str(), 1);
+    if (!capture_dir.empty()) {
+      // A fresh capture for each run.
+      std::remove((capture_dir + "/COM" + n + ".bin").c_str());
+      Relay(port, capture_dir);
+    }
+  }
+  if (!capture_dir.empty()) setenv("VANTREL_CAPTURE_DIR", capture_dir.c_str(), 1);
+
+  const pid_t child = fork();
+  if (child == -1) {
+    std::perror("ptyhost: fork");
+    return 1;
+  }
+  if (child == 0) {
+    execvp(argv[i], argv + i);
+    std::fprintf(stderr, "ptyhost: %s: %s\n", argv[i], std::strerror(errno));
+    _exit(127);
+  }
+
+  int status = 0;
+  for (;;) {
+    std::vector<pollfd> waits;
+    for (const Port& port : ports) waits.push_back({port.master, POLLIN, 0});
+    // A short tick catches settings changes, which raise no event on the master.
+    poll(waits.data(), waits.size(), 20);
+    for (Port& port : ports) Relay(port, capture_dir);
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done == -1 && errno != EINTR) {
+      std::perror("ptyhost: waitpid");
+      return 1;
+    }
+  }
+  // Drain what the command's last writes left in the pseudo-terminals.
+  poll(nullptr, 0, 50);
+  for (Port& port : ports) {
+    while (Relay(port, capture_dir)) {
+    }
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
