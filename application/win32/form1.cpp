@@ -5,6 +5,7 @@
 #include "application_window.h"
 #include "send_press.h"
 #include "url_label.h"
+#include "vantrel_version.h"
 
 namespace vantrel::win {
 
