@@ -8,9 +8,9 @@
 // path, and VANTREL_CAPTURE_DIR as DIR. It then runs COMMAND, waits for it, drains the ports and
 // exits with COMMAND's status (128 + signal number when a signal ended it).
 //
-// With --capture-dir, every byte read from port N's master is appended to DIR/COMN.bin, flushed
-// after each read, and DIR/COMN.termios holds one line describing the port's settings as the
-// command left them, rewritten whenever they change:
+// With --capture-dir (made if missing), every byte read from port N's master is appended to
+// DIR/COMN.bin, flushed after each read, and DIR/COMN.termios holds one line describing the port's
+// settings as the command left them, rewritten whenever they change:
 //   speed=9600 data=8 parity=none stop=1 crtscts=0
 // (parity is none, even or odd). Under Wine, a Windows test finds them as Z:\DIR\COMN.bin.
 //
@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= argc) return Usage();
+  if (!capture_dir.empty()) mkdir(capture_dir.c_str(), 0777);
 
   for (Port& port : ports) {
     if (openpty(&port.master, &port.slave, nullptr, nullptr, nullptr) != 0) {
