@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -479,9 +480,61 @@ TEST_F(MainWindowTest, EnterTypesNoLineBreak) {
   }
 }
 
+// The link opens its address through the shell only when a press on it is released inside it.
+// The shell's handler for http addresses is replaced by this program, which records what it is
+// asked to open instead of starting a browser.
+TEST_F(MainWindowTest, LinkOpensOnlyOnAReleaseInsideIt) {
+  const std::string record = CaptureFile("links", ".txt");
+  DeleteFileA(record.c_str());
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, sizeof(self));
+  const std::string command =
+      std::string("\"") + self + "\" --record-open \"" + record + "\" \"%1\"";
+  constexpr char kHandlerKey[] = "http\\shell\\open\\command";
+  char previous[1024] = {};
+  LONG previous_size = sizeof(previous);
+  const bool had_previous =
+      RegQueryValueA(HKEY_CLASSES_ROOT, kHandlerKey, previous, &previous_size) == ERROR_SUCCESS;
+  ASSERT_EQ(RegSetKeyValueA(HKEY_CLASSES_ROOT, kHandlerKey, nullptr, REG_SZ, command.c_str(),
+                            static_cast<DWORD>(command.size() + 1)),
+            ERROR_SUCCESS);
+
+  HWND link = Control("VantrelUrlLabel", VANTREL_MAKER_URL);
+  const LPARAM inside = MAKELPARAM(5, 5);
+  const LPARAM below = MAKELPARAM(5, 40);
+  // Pressed, moved off and released there: nothing opens.
+  PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  PostMessageA(link, WM_MOUSEMOVE, MK_LBUTTON, below);
+  PostMessageA(link, WM_LBUTTONUP, 0, below);
+  // Pressed and released on it: the address opens once.
+  PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  PostMessageA(link, WM_LBUTTONUP, 0, inside);
+  std::string opened;
+  EXPECT_TRUE(WaitFor([&] { return !(opened = ReadWholeFile(record)).empty(); }));
+  EXPECT_EQ(opened, std::string(VANTREL_MAKER_URL) + "\n");
+
+  if (had_previous) {
+    RegSetKeyValueA(HKEY_CLASSES_ROOT, kHandlerKey, nullptr, REG_SZ, previous,
+                    static_cast<DWORD>(std::strlen(previous) + 1));
+  }
+}
+
 }  // namespace
 
+// Stands in for the shell's http handler: appends the address it was given to a file.
+int RecordOpen(const char* record, const char* address) {
+  HANDLE file = CreateFileA(record, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  const std::string line = std::string(address) + "\n";
+  DWORD written = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(file);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--record-open") return RecordOpen(argv[2], argv[3]);
   ::testing::InitGoogleTest(&argc, argv);
   if (argc != 3) {
     std::fprintf(stderr, "usage: driver VANTRELW_EXE CAPTURE_DIR\n");
