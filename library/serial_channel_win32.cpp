@@ -53,11 +53,15 @@ std::error_code ChangeState(HANDLE handle, Change&& change) {
   return {};
 }
 
-// Write time-outs that bound a write to twice its time on the wire at 10 bits a byte, plus one
-// second. The multiplier is per byte, in whole milliseconds, rounded up.
-void BoundWrites(COMMTIMEOUTS& timeouts, DWORD baud_rate) {
-  timeouts.WriteTotalTimeoutMultiplier = (2 * 10 * 1000 + baud_rate - 1) / baud_rate;
-  timeouts.WriteTotalTimeoutConstant = 1000;
+// Write time-outs that bound a write of count bytes to twice its time on the wire at 10 bits a
+// byte, plus one second: the same deadline as on Linux. The whole bound goes into the constant,
+// since the time-outs are set again before every write.
+void BoundWrite(COMMTIMEOUTS& timeouts, size_t count, DWORD baud_rate) {
+  const ULONGLONG wire_ms = (ULONGLONG{count} * 10 * 1000 + baud_rate - 1) / baud_rate;
+  const ULONGLONG total_ms = 2 * wire_ms + 1000;
+  timeouts.WriteTotalTimeoutMultiplier = 0;
+  timeouts.WriteTotalTimeoutConstant =
+      total_ms < MAXDWORD ? static_cast<DWORD>(total_ms) : MAXDWORD;
 }
 
 }  // namespace
@@ -163,7 +167,7 @@ bool SerialChannel::Write(const void* bytes, size_t count, size_t* written) {
   if (Guarded([&] { GetCommState(port.handle, &state); }) == 0 && state.BaudRate != 0 &&
       Guarded([&] { GetCommTimeouts(port.handle, &timeouts); }) == 0) {
     if (!port.timeouts_changed) port.previous_timeouts = timeouts;
-    BoundWrites(timeouts, state.BaudRate);
+    BoundWrite(timeouts, count, state.BaudRate);
     if (Guarded([&] { SetCommTimeouts(port.handle, &timeouts); }) == 0) {
       port.timeouts_changed = true;
     }

@@ -1,7 +1,7 @@
 // ptyhost: runs a command with COM ports mapped to pseudo-terminals and records what the command
 // sends to them.
 //
-//   ptyhost [--port N]... [--capture-dir DIR] -- COMMAND ARGS...
+//   ptyhost [--port N]... [--stall N]... [--capture-dir DIR] -- COMMAND ARGS...
 //
 // For each --port N (1 to 8) it opens a pseudo-terminal pair and exports VANTREL_COMN (read by
 // the Linux serial channel) and VANTREL_WINE_COMN (read by scripts/wine-run.sh) as the slave's
@@ -12,7 +12,12 @@
 // DIR/COMN.bin, flushed after each read, and DIR/COMN.termios holds one line describing the port's
 // settings as the command left them, rewritten whenever they change:
 //   speed=9600 data=8 parity=none stop=1 crtscts=0
-// (parity is none, even or odd). Under Wine, a Windows test finds them as Z:\DIR\COMN.bin.
+// (parity is none, even or odd). Under Wine, a Windows test finds them as \\?\Z:\DIR\COMN.bin:
+// Wine maps Z: to the Unix root, and without the \\?\ prefix Windows takes any name
+// "COMN.<extension>" for the port COMN itself (opening it would read the port and hang).
+//
+// --stall N maps port N like --port N but never reads its master, so that the pseudo-terminal
+// fills and writes to it wait: for tests of the write deadline.
 //
 // ptyhost keeps each slave open itself, so the master never reads EIO between the command's own
 // opens and closes of the port.
@@ -36,6 +41,7 @@ namespace {
 
 struct Port {
   int number = 0;
+  bool stalled = false;
   int master = -1;
   int slave = -1;
   std::string slave_path;
@@ -43,7 +49,9 @@ struct Port {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: ptyhost [--port N]... [--capture-dir DIR] -- COMMAND ARGS...\n");
+  std::fprintf(
+      stderr,
+      "usage: ptyhost [--port N]... [--stall N]... [--capture-dir DIR] -- COMMAND ARGS...\n");
   return 2;
 }
 
@@ -106,7 +114,7 @@ void WriteWhole(const std::string& path, const std::string& text) {
 bool Relay(Port& port, const std::string& capture_dir) {
   bool read_any = false;
   char buffer[4096];
-  for (;;) {
+  while (!port.stalled) {
     const ssize_t n = read(port.master, buffer, sizeof buffer);
     if (n <= 0) break;
     read_any = true;
@@ -140,11 +148,12 @@ int main(int argc, char** argv) {
       ++i;
       break;
     }
-    if (arg == "--port" && i + 1 < argc) {
+    if ((arg == "--port" || arg == "--stall") && i + 1 < argc) {
       const int number = std::atoi(argv[++i]);
       if (number < 1 || number > 8) return Usage();
       Port port;
       port.number = number;
+      port.stalled = arg == "--stall";
       ports.push_back(port);
     } else if (arg == "--capture-dir" && i + 1 < argc) {
       capture_dir = argv[++i];
