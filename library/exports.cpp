@@ -117,7 +117,9 @@ char* NewVersionText() noexcept {
 
 extern "C" {
 
-int32_t VNTRLK05_CALL SER_CLOSE(void) { return vantrel::ClosePort(); }
+int32_t VNTRLK05_CALL SER_CLOSE(void) {
+  return vantrel::ClosePort();
+}
 
 int32_t VNTRLK05_CALL SER_OPEN(int32_t port, int32_t baud_rate) {
   return vantrel::OpenPort(port, baud_rate);
@@ -127,12 +129,20 @@ void VNTRLK05_CALL SER_RAWSEND(VNTRLK05_TEXT* text) {
   if (text != nullptr) vantrel::WriteText(*text);
 }
 
-void VNTRLK05_CALL SER_RAWSEND_BV(const char* text) { vantrel::WriteText(text); }
+void VNTRLK05_CALL SER_RAWSEND_BV(const char* text) {
+  vantrel::WriteText(text);
+}
 
-void VNTRLK05_CALL SER_SEND(VNTRLK05_TEXT* text) { vantrel::SendTranslated(text); }
+void VNTRLK05_CALL SER_SEND(VNTRLK05_TEXT* text) {
+  vantrel::SendTranslated(text);
+}
 
-void VNTRLK05_CALL SER_SEND_BV(const char* text) { vantrel::SendTranslatedCopy(text); }
+void VNTRLK05_CALL SER_SEND_BV(const char* text) {
+  vantrel::SendTranslatedCopy(text);
+}
 
-VNTRLK05_TEXT VNTRLK05_CALL SER_VERSINFO(void) { return vantrel::NewVersionText(); }
+VNTRLK05_TEXT VNTRLK05_CALL SER_VERSINFO(void) {
+  return vantrel::NewVersionText();
+}
 
 }  // extern "C"

@@ -42,8 +42,12 @@ VNTRLK05_TEXT SysAllocStringByteLen(const char* bytes, uint32_t len) {
   return vantrel::AllocOleString(bytes, len);
 }
 
-void SysFreeString(VNTRLK05_TEXT text) { vantrel::FreeOleString(text); }
+void SysFreeString(VNTRLK05_TEXT text) {
+  vantrel::FreeOleString(text);
+}
 
-uint32_t SysStringByteLen(VNTRLK05_TEXT text) { return vantrel::OleStringByteCount(text); }
+uint32_t SysStringByteLen(VNTRLK05_TEXT text) {
+  return vantrel::OleStringByteCount(text);
+}
 
 }  // extern "C"

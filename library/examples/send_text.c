@@ -9,7 +9,6 @@
 #if defined(_WIN32)
 /* On Windows the strings come from the system's OLE allocator. */
 #include <windows.h>
-#include <oleauto.h>
 #define NEW_TEXT(bytes, count) ((char*)SysAllocStringByteLen((bytes), (count)))
 #define FREE_TEXT(text) SysFreeString((BSTR)(text))
 #else

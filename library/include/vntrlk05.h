@@ -33,7 +33,8 @@ typedef char* VNTRLK05_TEXT;
 VNTRLK05_API int32_t VNTRLK05_CALL SER_CLOSE(void);
 
 /* Opens COM<port> (port 1 to 8) at baud_rate (1200, 2400, 4800 or 9600), 8 data bits, no parity,
- * one stop bit, and recommends 1024-byte driver queues. A port already open is closed first.
+ * one stop bit, and recommends 1024-byte driver queues. With valid arguments, a port already
+ * open is closed first, so a failed open leaves no port open; refused arguments change nothing.
  * Returns -1 when the port is open, 0 when it is not (bad arguments, no such port, in use,
  * access refused). */
 VNTRLK05_API int32_t VNTRLK05_CALL SER_OPEN(int32_t port, int32_t baud_rate);
@@ -42,7 +43,7 @@ VNTRLK05_API int32_t VNTRLK05_CALL SER_OPEN(int32_t port, int32_t baud_rate);
  * A null text, or a null address, sends nothing. */
 VNTRLK05_API void VNTRLK05_CALL SER_RAWSEND(VNTRLK05_TEXT* text);
 
-/* Writes text unchanged. text is only read and stays the caller's. */
+/* Writes text unchanged. text is only read and stays the caller's. A null text sends nothing. */
 VNTRLK05_API void VNTRLK05_CALL SER_RAWSEND_BV(const char* text);
 
 /* Translates the codes in *text and writes the result. *text must hold a null pointer or a string
