@@ -362,7 +362,9 @@ TEST_F(MainWindowTest, SendWritesTheTranslatedTextAndClosesThePort) {
     SendMessageA(Send(), BM_CLICK, 0, 0);
     EXPECT_EQ(NewBytes(before, c.expected_bytes.size()), c.expected_bytes);
     EXPECT_EQ(TextOf(Memo()), c.expected_memo);
-    EXPECT_EQ(ReadSettings("COM1").rfind(c.expected_settings, 0), 0u) << ReadSettings("COM1");
+    // ptyhost records the settings as it notices them, which may be after the press.
+    EXPECT_TRUE(WaitFor([&] { return ReadSettings("COM1").rfind(c.expected_settings, 0) == 0; }))
+        << ReadSettings("COM1");
     EXPECT_EQ(FindProgramWindow("#32770", "Vantrel v1.0c"), nullptr);
   }
 }
