@@ -1,0 +1,552 @@
+// Drives vantrelw.exe from outside, as a user would through its window: finds the window and its
+// controls by caption and class, checks the layout, presses Send and reads what reached the port.
+//
+//   driver.exe VANTRELW_EXE CAPTURE_DIR
+//
+// Run inside ptyhost with COM1 mapped to a pseudo-terminal whose bytes land in
+// CAPTURE_DIR/COM1.bin; every other port is unmapped.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vantrel_version.h"
+
+namespace {
+
+std::string g_program;
+std::string g_capture_dir;
+
+constexpr int kPollLimit = 400;  // times 25 ms: a bound for a hung program, not a speed check
+constexpr char kPortUnavailable[] = "Port unavailable. Please try another";
+
+std::string TextOf(HWND hwnd) {
+  const auto length = SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  const auto copied =
+      SendMessageA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<size_t>(copied));
+  return text;
+}
+
+std::string ClassOf(HWND hwnd) {
+  char name[64] = {};
+  GetClassNameA(hwnd, name, sizeof(name));
+  return name;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  for (int i = 0; i < kPollLimit; ++i) {
+    if (condition()) return true;
+    Sleep(25);
+  }
+  return condition();
+}
+
+// A whole file, or nothing when it is not there yet.
+std::string ReadWholeFile(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0) bytes.append(chunk, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+// "COM1.bin" is a device name to Windows, as is any name that starts with COM1 and a dot: only
+// the \\?\ form of the path reaches the file.
+std::string CaptureFile(const std::string& port, const char* extension) {
+  std::string path = "\\\\?\\" + g_capture_dir + "\\" + port + extension;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+std::string ReadCapture(const std::string& port) {
+  return ReadWholeFile(CaptureFile(port, ".bin"));
+}
+
+// The first line of the port's settings, as ptyhost records them.
+std::string ReadSettings(const std::string& port) {
+  const std::string text = ReadWholeFile(CaptureFile(port, ".termios"));
+  return text.substr(0, text.find('\n'));
+}
+
+struct Box {
+  int left, top, width, height;
+  bool operator==(const Box&) const = default;
+};
+
+// A keyboard message as the system would post it to the focused control.
+struct Key {
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+void PrintTo(const Box& box, std::ostream* out) {
+  *out << "(" << box.left << "," << box.top << " " << box.width << "x" << box.height << ")";
+}
+
+class MainWindowTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    std::string command = "\"" + g_program + "\"";
+    ASSERT_TRUE(CreateProcessA(g_program.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                               nullptr, nullptr, &startup, &process_))
+        << "cannot start " << g_program << ", error " << GetLastError();
+    WaitForInputIdle(process_.hProcess, 20000);
+    ASSERT_TRUE(WaitFor([] { return (form_ = FindProgramWindow("TForm1", "Vantrel v1.0d")); }))
+        << "the window did not appear";
+    EnumChildWindows(
+        form_,
+        [](HWND child, LPARAM) -> BOOL {
+          controls_.push_back(child);
+          return TRUE;
+        },
+        0);
+  }
+
+  static void TearDownTestSuite() {
+    if (process_.hProcess == nullptr) return;
+    if (form_ != nullptr) PostMessageA(form_, WM_CLOSE, 0, 0);
+    const DWORD waited = WaitForSingleObject(process_.hProcess, 20000);
+    DWORD exit_code = 1;
+    GetExitCodeProcess(process_.hProcess, &exit_code);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process_.hProcess, 1);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "closing the window did not end the program";
+    EXPECT_EQ(exit_code, 0u);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    process_ = {};
+  }
+
+ protected:
+  // A top-level window of the program's main thread, by class and caption.
+  static HWND FindProgramWindow(const std::string& window_class, const std::string& caption) {
+    struct Search {
+      std::string window_class, caption;
+      HWND found;
+    } search{window_class, caption, nullptr};
+    EnumThreadWindows(
+        process_.dwThreadId,
+        [](HWND hwnd, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          char caption_text[256] = {};
+          GetWindowTextA(hwnd, caption_text, sizeof(caption_text));
+          if (IsWindowVisible(hwnd) && ClassOf(hwnd) == s->window_class &&
+              caption_text == s->caption) {
+            s->found = hwnd;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  static HWND Control(const std::string& window_class, const std::string& text) {
+    for (HWND control : controls_) {
+      if (ClassOf(control) == window_class && TextOf(control) == text) return control;
+    }
+    ADD_FAILURE() << "no " << window_class << " control \"" << text << "\"";
+    return nullptr;
+  }
+
+  static HWND Memo() {
+    for (HWND control : controls_) {
+      if (ClassOf(control) == "Edit") return control;
+    }
+    ADD_FAILURE() << "no memo";
+    return nullptr;
+  }
+  static HWND Send() { return Control("Button", "Sen&d"); }
+  static HWND ClearMemo() { return Control("Button", "Clear text box after sending data."); }
+
+  // The control's place in the form's client area.
+  static Box BoxOf(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, form_, reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  }
+
+  // Leaves the memo holding text, whatever it held before (WM_SETTEXT is not held to the limit,
+  // so the text is put in the way typing or pasting puts it).
+  static void SetMemo(const std::string& text) {
+    SendMessageA(Memo(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+    SendMessageA(Memo(), EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+
+  // Posts key messages to the memo as the keyboard would deliver them, then waits until the
+  // program has handled them: a selection posted after them shows when it has.
+  static void Type(const std::vector<Key>& keys) {
+    HWND memo = Memo();
+    // The text's length by message: GetWindowTextLength does not ask another process's window.
+    const auto length = static_cast<WPARAM>(SendMessageA(memo, WM_GETTEXTLENGTH, 0, 0));
+    SendMessageA(memo, EM_SETSEL, length, static_cast<LPARAM>(length));
+    for (const Key& key : keys) PostMessageA(memo, key.message, key.wparam, key.lparam);
+    PostMessageA(memo, EM_SETSEL, 0, 0);
+    ASSERT_TRUE(WaitFor([memo] { return SendMessageA(memo, EM_GETSEL, 0, 0) == 0; }));
+  }
+
+  static void Choose(const std::string& rate, const std::string& port, bool clear_memo) {
+    SendMessageA(Control("Button", rate), BM_CLICK, 0, 0);
+    SendMessageA(Control("Button", port), BM_CLICK, 0, 0);
+    SendMessageA(ClearMemo(), BM_SETCHECK, clear_memo ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+
+  // Waits for the port's capture to hold `before` plus `expected` bytes and returns what came
+  // after `before`.
+  static std::string NewBytes(const std::string& before, size_t expected) {
+    std::string now;
+    WaitFor([&] { return (now = ReadCapture("COM1")).size() >= before.size() + expected; });
+    if (now.compare(0, before.size(), before) != 0) return "<capture rewritten>";
+    return now.substr(before.size());
+  }
+
+  static inline PROCESS_INFORMATION process_ = {};
+  static inline HWND form_ = nullptr;
+  static inline std::vector<HWND> controls_;
+};
+
+TEST_F(MainWindowTest, WindowHasItsCaptionStyleAndSize) {
+  RECT client;
+  GetClientRect(form_, &client);
+  EXPECT_EQ(client.right, 321);
+  EXPECT_EQ(client.bottom, 239);
+
+  const auto style = static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE));
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
+            static_cast<DWORD>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+  EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0u) << "the window must not be resizable";
+
+  // Centred on the screen.
+  RECT frame;
+  GetWindowRect(form_, &frame);
+  EXPECT_NEAR((frame.left + frame.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((frame.top + frame.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+
+  // The application window owns the form and carries the application title.
+  HWND owner = GetWindow(form_, GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(TextOf(owner), "Vantrel v1.0c");
+}
+
+TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
+  struct Case {
+    const char* window_class;
+    const char* text;
+    Box box;
+  };
+  const Case cases[] = {
+      {"Button", "Baud Rate", {8, 8, 129, 65}},
+      {"Button", "Comm Port", {152, 8, 161, 65}},
+      {"Button", "Clear text box after sending data.", {16, 160, 201, 17}},
+      {"Edit", "", {8, 88, 305, 65}},
+      {"Button", "Sen&d", {232, 176, 75, 25}},
+      {"Static",
+       "Type text and press Send. To send by ASCII code, type <#> where # is the code (0-255).",
+       {16, 184, 183, 39}},
+      {"VantrelUrlLabel", VANTREL_MAKER_URL, {224, 216, 85, 13}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    HWND control = Control(c.window_class, c.text);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(BoxOf(control), c.box);
+    EXPECT_TRUE(IsWindowVisible(control));
+  }
+
+  const auto memo_style = static_cast<DWORD>(GetWindowLongPtrA(Memo(), GWL_STYLE));
+  EXPECT_TRUE(memo_style & ES_MULTILINE);
+  EXPECT_TRUE(memo_style & WS_VSCROLL);
+  EXPECT_FALSE(memo_style & ES_AUTOHSCROLL) << "long lines must wrap";
+  EXPECT_FALSE(memo_style & ES_WANTRETURN);
+  EXPECT_EQ(SendMessageA(Memo(), EM_GETLIMITTEXT, 0, 0), 480);
+
+  const auto send_style = static_cast<DWORD>(GetWindowLongPtrA(Send(), GWL_STYLE));
+  EXPECT_NE(send_style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
+  EXPECT_EQ(SendMessageA(ClearMemo(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F(MainWindowTest, RadioItemsFillColumnsTopToBottom) {
+  struct Group {
+    const char* caption;
+    std::vector<std::vector<const char*>> columns;
+  };
+  const Group groups[] = {
+      {"Baud Rate", {{"9600", "4800"}, {"2400", "1200"}}},
+      {"Comm Port", {{"1", "2"}, {"3", "4"}, {"5", "6"}, {"7", "8"}}},
+  };
+  for (const Group& group : groups) {
+    SCOPED_TRACE(group.caption);
+    const Box frame = BoxOf(Control("Button", group.caption));
+    int previous_left = frame.left;
+    for (const auto& column : group.columns) {
+      const Box top = BoxOf(Control("Button", column[0]));
+      const Box bottom = BoxOf(Control("Button", column[1]));
+      EXPECT_EQ(top.left, bottom.left) << column[0] << " above " << column[1];
+      EXPECT_GT(bottom.top, top.top) << column[0] << " above " << column[1];
+      EXPECT_GT(top.left, previous_left) << column[0] << " right of the column before";
+      previous_left = top.left;
+      for (const Box& item : {top, bottom}) {
+        EXPECT_GE(item.left, frame.left);
+        EXPECT_GE(item.top, frame.top);
+        EXPECT_LE(item.left + item.width, frame.left + frame.width);
+        EXPECT_LE(item.top + item.height, frame.top + frame.height);
+      }
+    }
+  }
+  // The first item of each group is chosen at start.
+  EXPECT_EQ(SendMessageA(Control("Button", "9600"), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageA(Control("Button", "1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+TEST_F(MainWindowTest, TabVisitsGroupsCheckBoxMemoAndSendInOrder) {
+  Choose("9600", "1", false);
+  const std::vector<HWND> order = {
+      Control("Button", "9600"), Control("Button", "1"), ClearMemo(), Memo(), Send(),
+      Control("Button", "9600")};
+  for (size_t i = 0; i + 1 < order.size(); ++i) {
+    EXPECT_EQ(GetNextDlgTabItem(form_, order[i], FALSE), order[i + 1])
+        << "after " << ClassOf(order[i]) << " \"" << TextOf(order[i]) << "\"";
+  }
+  const auto label_style = GetWindowLongPtrA(
+      Control(
+          "Static",
+          "Type text and press Send. To send by ASCII code, type <#> where # is the code (0-255)."),
+      GWL_STYLE);
+  EXPECT_FALSE(label_style & WS_TABSTOP);
+  EXPECT_FALSE(GetWindowLongPtrA(Control("VantrelUrlLabel", VANTREL_MAKER_URL), GWL_STYLE) &
+               WS_TABSTOP);
+}
+
+// A press on a port that opens sends the translated text and empties the memo only when asked to.
+// Each case opens the port afresh, so it was closed by the press before. (Wine does not refuse a
+// second opener of a serial port, so the closing itself cannot be seen from here.)
+TEST_F(MainWindowTest, SendWritesTheTranslatedTextAndClosesThePort) {
+  struct Case {
+    const char* rate;
+    std::string memo;
+    bool clear_memo;
+    std::string expected_bytes;
+    std::string expected_memo;
+    const char* expected_settings;
+  };
+  const Case cases[] = {
+      {"9600", "<CLS>Hi<13,10>", false, std::string("\x0cHi\r\n", 5), "<CLS>Hi<13,10>",
+       "speed=9600 data=8 parity=none stop=1"},
+      {"1200", "one\r\ntwo<0>", true, std::string("one\r\ntwo\0", 9), "",
+       "speed=1200 data=8 parity=none stop=1"},
+      {"4800", "\xe9t\xe9", true, "\xe9t\xe9", "", "speed=4800 data=8 parity=none stop=1"},
+      // Nothing to send: the port is still opened and closed, and there is nothing to clear.
+      {"2400", "", true, "", "", "speed=2400 data=8 parity=none stop=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.memo);
+    Choose(c.rate, "1", c.clear_memo);
+    SetMemo(c.memo);
+    const std::string before = ReadCapture("COM1");
+    // Sent, not posted: the press has ended when this returns.
+    SendMessageA(Send(), BM_CLICK, 0, 0);
+    EXPECT_EQ(NewBytes(before, c.expected_bytes.size()), c.expected_bytes);
+    EXPECT_EQ(TextOf(Memo()), c.expected_memo);
+    // ptyhost records the settings as it notices them, which may be after the press.
+    EXPECT_TRUE(WaitFor([&] { return ReadSettings("COM1").rfind(c.expected_settings, 0) == 0; }))
+        << ReadSettings("COM1");
+    EXPECT_EQ(FindProgramWindow("#32770", "Vantrel v1.0c"), nullptr);
+  }
+}
+
+// The access key presses Send as a click does.
+TEST_F(MainWindowTest, AltDPressesSend) {
+  Choose("9600", "1", false);
+  SetMemo("<65>lt");
+  const std::string before = ReadCapture("COM1");
+  // Alt+D as the keyboard delivers it: a system character with the context (Alt) bit.
+  PostMessageA(Memo(), WM_SYSCHAR, 'd', 0x20000001);
+  EXPECT_EQ(NewBytes(before, 3), "Alt");
+}
+
+// A port that cannot be opened is reported in the application's message box and the memo keeps
+// its text, whether or not it was to be cleared.
+TEST_F(MainWindowTest, UnavailablePortShowsTheMessageBox) {
+  struct Case {
+    const char* port;
+    bool clear_memo;
+    UINT dismiss_key;
+  };
+  const Case cases[] = {{"2", true, VK_RETURN}, {"8", false, VK_ESCAPE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.port);
+    Choose("9600", c.port, c.clear_memo);
+    SetMemo("kept <1>");
+    const std::string before = ReadCapture("COM1");
+    // Posted: the press stays in the message box until it is answered.
+    PostMessageA(Send(), BM_CLICK, 0, 0);
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindProgramWindow("#32770", "Vantrel v1.0c")); }))
+        << "no message box";
+
+    std::vector<HWND> children;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM data) -> BOOL {
+          reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    std::vector<std::string> buttons, texts;
+    int icons = 0;
+    for (HWND child : children) {
+      if (!IsWindowVisible(child)) continue;
+      const auto style = GetWindowLongPtrA(child, GWL_STYLE);
+      if (ClassOf(child) == "Button") buttons.push_back(TextOf(child));
+      if (ClassOf(child) == "Static" && (style & SS_TYPEMASK) == SS_ICON &&
+          SendMessageA(child, STM_GETICON, 0, 0) != 0) {
+        ++icons;
+      }
+      if (ClassOf(child) == "Static" && (style & SS_TYPEMASK) != SS_ICON && !TextOf(child).empty())
+        texts.push_back(TextOf(child));
+    }
+    EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(texts, std::vector<std::string>{kPortUnavailable});
+    EXPECT_EQ(icons, 0);
+    RECT frame;
+    GetWindowRect(box, &frame);
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR((frame.left + frame.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((frame.top + frame.bottom) / 2, (work.top + work.bottom) / 2, 1);
+    EXPECT_FALSE(IsWindowEnabled(form_)) << "the message box is modal";
+
+    // OK answers Enter and Esc.
+    HWND focus = GetDlgItem(box, IDOK);
+    ASSERT_NE(focus, nullptr);
+    PostMessageA(focus, WM_KEYDOWN, c.dismiss_key, 1);
+    PostMessageA(focus, WM_KEYUP, c.dismiss_key, 0xC0000001);
+    EXPECT_TRUE(WaitFor([] { return FindProgramWindow("#32770", "Vantrel v1.0c") == nullptr; }));
+    EXPECT_TRUE(WaitFor([] { return IsWindowEnabled(form_) != FALSE; }));
+    EXPECT_EQ(TextOf(Memo()), "kept <1>");
+    EXPECT_EQ(ReadCapture("COM1"), before);
+  }
+}
+
+TEST_F(MainWindowTest, MemoTakesAtMost480Characters) {
+  const std::string full(480, 'x');
+  // Pasting 481 characters keeps the first 480.
+  SetMemo(full + "y");
+  EXPECT_EQ(TextOf(Memo()), full);
+
+  // Typing a 481st character is refused; the 480th is taken.
+  SetMemo(full.substr(1));
+  Type({{WM_CHAR, 'a', 1}, {WM_CHAR, 'b', 1}});
+  EXPECT_EQ(TextOf(Memo()), full.substr(1) + "a");
+}
+
+TEST_F(MainWindowTest, EnterTypesNoLineBreak) {
+  struct Case {
+    const char* keys_name;
+    std::vector<Key> keys;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Enter",
+       {{WM_KEYDOWN, VK_RETURN, 0x001C0001},
+        {WM_CHAR, '\r', 0x001C0001},
+        {WM_KEYUP, VK_RETURN, 0xC01C0001}},
+       "ab"},
+      // Ctrl+Enter delivers a line feed, which does break the line.
+      {"Ctrl+Enter", {{WM_CHAR, '\n', 0x001C0001}}, "ab\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys_name);
+    Choose("9600", "1", false);
+    SetMemo("ab");
+    const std::string before = ReadCapture("COM1");
+    Type(c.keys);
+    EXPECT_EQ(TextOf(Memo()), c.expected);
+    // Enter is not taken as a press of Send either.
+    EXPECT_EQ(ReadCapture("COM1"), before);
+  }
+}
+
+// The link opens its address through the shell only when a press on it is released inside it.
+// The shell's handler for http addresses is replaced by this program, which records what it is
+// asked to open instead of starting a browser.
+TEST_F(MainWindowTest, LinkOpensOnlyOnAReleaseInsideIt) {
+  const std::string record = CaptureFile("links", ".txt");
+  DeleteFileA(record.c_str());
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, sizeof(self));
+  const std::string command =
+      std::string("\"") + self + "\" --record-open \"" + record + "\" \"%1\"";
+  constexpr char kHandlerKey[] = "http\\shell\\open\\command";
+  char previous[1024] = {};
+  LONG previous_size = sizeof(previous);
+  const bool had_previous =
+      RegQueryValueA(HKEY_CLASSES_ROOT, kHandlerKey, previous, &previous_size) == ERROR_SUCCESS;
+  ASSERT_EQ(RegSetKeyValueA(HKEY_CLASSES_ROOT, kHandlerKey, nullptr, REG_SZ, command.c_str(),
+                            static_cast<DWORD>(command.size() + 1)),
+            ERROR_SUCCESS);
+
+  HWND link = Control("VantrelUrlLabel", VANTREL_MAKER_URL);
+  const LPARAM inside = MAKELPARAM(5, 5);
+  const LPARAM below = MAKELPARAM(5, 40);
+  // Pressed, moved off and released there: nothing opens.
+  PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  PostMessageA(link, WM_MOUSEMOVE, MK_LBUTTON, below);
+  PostMessageA(link, WM_LBUTTONUP, 0, below);
+  // Pressed and released on it: the address opens once.
+  PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+  PostMessageA(link, WM_LBUTTONUP, 0, inside);
+  std::string opened;
+  EXPECT_TRUE(WaitFor([&] { return !(opened = ReadWholeFile(record)).empty(); }));
+  EXPECT_EQ(opened, std::string(VANTREL_MAKER_URL) + "\n");
+
+  if (had_previous) {
+    RegSetKeyValueA(HKEY_CLASSES_ROOT, kHandlerKey, nullptr, REG_SZ, previous,
+                    static_cast<DWORD>(std::strlen(previous) + 1));
+  }
+}
+
+}  // namespace
+
+// Stands in for the shell's http handler: appends the address it was given to a file.
+int RecordOpen(const char* record, const char* address) {
+  HANDLE file = CreateFileA(record, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  const std::string line = std::string(address) + "\n";
+  DWORD written = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(file);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--record-open") return RecordOpen(argv[2], argv[3]);
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: driver VANTRELW_EXE CAPTURE_DIR\n");
+    return 2;
+  }
+  // The build names Linux paths; under Wine they lie on the drive for the root.
+  auto windows_path = [](const char* path) {
+    return path[0] == '/' ? std::string("Z:") + path : std::string(path);
+  };
+  g_program = windows_path(argv[1]);
+  g_capture_dir = windows_path(argv[2]);
+  return RUN_ALL_TESTS();
+}
