@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev qt6-base-dev
-  mingw-w64 wine wine64 xvfb xauth x11-utils imagemagick socat fonts-liberation2
+  mingw-w64 wine wine64 fonts-wine xvfb xauth x11-utils imagemagick socat fonts-liberation2
 )
 missing=()
 for p in "${packages[@]}"; do
