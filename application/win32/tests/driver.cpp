@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -367,6 +368,18 @@ TEST_F(MainWindowTest, SendWritesTheTranslatedTextAndClosesThePort) {
         << ReadSettings("COM1");
     EXPECT_EQ(FindProgramWindow("#32770", "Vantrel v1.0c"), nullptr);
   }
+}
+
+// With COM1 mapped to the virtual display instead of ptyhost's recorder, a press puts the text
+// on the display; the test around the driver reads the display's screen. Runs only there.
+TEST_F(MainWindowTest, PressSendsToTheMappedDisplay) {
+  const char* text = std::getenv("VANTREL_PRESS_TEXT");
+  if (text == nullptr) GTEST_SKIP() << "run by the virtual display's test";
+  Choose("9600", "1", true);
+  SetMemo(text);
+  SendMessageA(Send(), BM_CLICK, 0, 0);
+  EXPECT_EQ(FindProgramWindow("#32770", "Vantrel v1.0c"), nullptr) << "the port did not open";
+  EXPECT_EQ(TextOf(Memo()), "");
 }
 
 // The access key presses Send as a click does.
