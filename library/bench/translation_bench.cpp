@@ -27,10 +27,10 @@ vantrel::ByteString PlainText(size_t size) {
 void BM_TranslateDense(benchmark::State& state) {
   const vantrel::ByteString source = DenseText(static_cast<size_t>(state.range(0)));
   vantrel::ByteString text;
+  // The translation works in place, so each round starts from a fresh copy of the text, as the
+  // library's by-value send does; the plain loop below copies its text too.
   for (auto _ : state) {
-    state.PauseTiming();
     text = source;
-    state.ResumeTiming();
     benchmark::DoNotOptimize(vantrel::TranslateText(text));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));

@@ -1,5 +1,6 @@
 #include "code_names.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -237,32 +238,44 @@ constexpr uint32_t HashName(std::string_view name) {
          at(name.size() / 2) * 131;
 }
 
-constexpr std::array<uint8_t, kIndexSize> BuildIndex() {
-  std::array<uint8_t, kIndexSize> index{};
-  for (size_t i = 0; i < kCodeNames.size(); ++i) {
-    size_t slot = HashName(kCodeNames[i].name) % kIndexSize;
-    while (index[slot] != 0) slot = (slot + 1) % kIndexSize;
-    index[slot] = static_cast<uint8_t>(i + 1);
+// Each slot holds a copy of its name and bytes, so that a lookup reads one slot and nothing else.
+constexpr size_t kLongestName = 21;
+
+struct Slot {
+  uint8_t name_size = 0;  // 0 for an empty slot
+  uint8_t byte_count = 0;
+  char name[kLongestName] = {};
+  char bytes[4] = {};
+};
+
+constexpr std::array<Slot, kIndexSize> BuildIndex() {
+  std::array<Slot, kIndexSize> index{};
+  for (const CodeName& entry : kCodeNames) {
+    size_t at = HashName(entry.name) % kIndexSize;
+    while (index[at].name_size != 0) at = (at + 1) % kIndexSize;
+    Slot& slot = index[at];
+    slot.name_size = static_cast<uint8_t>(entry.name.size());
+    slot.byte_count = static_cast<uint8_t>(entry.bytes.size());
+    for (size_t k = 0; k < entry.name.size(); ++k) slot.name[k] = entry.name[k];
+    for (size_t k = 0; k < entry.bytes.size(); ++k) slot.bytes[k] = entry.bytes[k];
   }
   return index;
 }
 
-constexpr std::array<uint8_t, kIndexSize> kIndex = BuildIndex();
+constexpr std::array<Slot, kIndexSize> kIndex = BuildIndex();
+static_assert(std::ranges::all_of(kCodeNames, [](const CodeName& entry) {
+  return entry.name.size() >= 2 && entry.name.size() <= kLongestName && entry.bytes.size() <= 4;
+}));
 
-// Names are a few bytes long: a plain loop beats a call to memcmp.
-bool SameBytes(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-const CodeName* FindName(std::string_view name) {
-  for (size_t slot = HashName(name) % kIndexSize; kIndex[slot] != 0;
-       slot = (slot + 1) % kIndexSize) {
-    const CodeName& entry = kCodeNames[kIndex[slot] - 1];
-    if (SameBytes(entry.name, name)) return &entry;
+const Slot* FindName(std::string_view name) {
+  if (name.size() > kLongestName) return nullptr;
+  for (size_t at = HashName(name) % kIndexSize; kIndex[at].name_size != 0;
+       at = (at + 1) % kIndexSize) {
+    const Slot& slot = kIndex[at];
+    if (slot.name_size != name.size()) continue;
+    size_t k = 0;
+    while (k < name.size() && slot.name[k] == name[k]) ++k;
+    if (k == name.size()) return &slot;
   }
   return nullptr;
 }
@@ -324,8 +337,8 @@ size_t LookupNormalisedItem(std::string_view item, char* out) {
   if (!item.empty() && item[0] == '_') return OffsetNumber(item, out);
   if (!item.empty() && item[0] == '\\')
     return Put(Trim(item, [](char c) { return c == ' ' || c == '\\'; }), out);
-  const CodeName* match = FindName(item);
-  return match == nullptr ? 0 : Put(match->bytes, out);
+  const Slot* match = FindName(item);
+  return match == nullptr ? 0 : Put(std::string_view(match->bytes, match->byte_count), out);
 }
 
 ByteString LookupCodeName(ByteString& item) {

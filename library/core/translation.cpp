@@ -44,9 +44,6 @@ size_t TranslateTokenInPlace(char* token, size_t body_size) {
   size_t written = 0;
   size_t begin = 0;
   while (true) {
-    // One pass reads the item's decimal value and its normal form: a body holds no spaces and
-    // no bytes above 'z', so upper-casing the ASCII letters is all the normalising it needs.
-    char normalised[kShortItem];
     unsigned value = 0;
     bool numeric = true;
     size_t end = begin;
@@ -58,18 +55,22 @@ size_t TranslateTokenInPlace(char* token, size_t body_size) {
       } else {
         numeric = false;
       }
-      if (end - begin < kShortItem) {
-        normalised[end - begin] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-      }
     }
-    const size_t size = end - begin;
+    const std::string_view item(body + begin, end - begin);
     if (numeric) {
       token[written++] = static_cast<char>(value);
-    } else if (size <= kShortItem) {
-      written += LookupNormalisedItem(std::string_view(normalised, size), token + written);
+    } else if (item.size() <= kShortItem) {
+      // A body holds no spaces and no bytes above 'z', so upper-casing the ASCII letters is all
+      // the normalising its items need.
+      char normalised[kShortItem];
+      for (size_t i = 0; i < item.size(); ++i) {
+        const char c = item[i];
+        normalised[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+      }
+      written += LookupNormalisedItem(std::string_view(normalised, item.size()), token + written);
     } else {
-      ByteString item(body + begin, size);
-      const ByteString bytes = LookupCodeName(item);
+      ByteString name(item);
+      const ByteString bytes = LookupCodeName(name);
       std::memmove(token + written, bytes.data(), bytes.size());
       written += bytes.size();
     }
