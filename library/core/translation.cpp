@@ -35,12 +35,13 @@ const char* FindLessThan(const char* from, const char* end) {
   return from == end ? nullptr : static_cast<const char*>(std::memchr(from, '<', end - from));
 }
 
-// Translates the token body that follows *token (the '<') and writes its bytes from *token on;
-// returns how many. In place is safe: before each item, fewer bytes have been written than body
-// bytes read (every item gives at most as many bytes as it has, and an empty one gives one byte
-// for the comma or '<' before it), and an item is read in full before its bytes are written.
-size_t TranslateTokenInPlace(char* token, size_t body_size) {
-  const char* const body = token + 1;
+// Translates a token body and writes its bytes at out, which may lie in the same buffer anywhere
+// before the body; returns how many. In place is safe: before each item, no more bytes have been
+// written than body bytes read (every item gives at most as many bytes as it has, and an empty
+// one gives one byte for the comma before it), and an item is read in full before its bytes are
+// written.
+size_t TranslateTokenInPlace(char* out, const char* body, size_t body_size) {
+  char* const token = out;
   size_t written = 0;
   size_t begin = 0;
   while (true) {
@@ -84,13 +85,14 @@ size_t TranslateTokenInPlace(char* token, size_t body_size) {
 ByteString TranslateToken(std::string_view body) {
   ByteString bytes(body.size() + 1, '\0');
   std::memcpy(bytes.data() + 1, body.data(), body.size());
-  bytes.resize(TranslateTokenInPlace(bytes.data(), body.size()));
+  bytes.resize(TranslateTokenInPlace(bytes.data(), bytes.data() + 1, body.size()));
   return bytes;
 }
 
 // The text is worked on in place as a gap buffer: [0, out) is finished and never searched
-// again, [in, size) is still to be searched. A token's bytes are always fewer than the token,
-// so they are moved to just before the end of the token, and the search resumes at them.
+// again, [in, size) is still to be searched. A token's bytes are always fewer than the token, so
+// those that must be searched again fit just before the end of the token, and the search resumes
+// at them.
 ByteString TranslateText(ByteString& text) {
   char* const t = text.data();
   const size_t size = text.size();
@@ -116,15 +118,15 @@ ByteString TranslateText(ByteString& text) {
       keep(end);
       continue;
     }
-    const size_t count = TranslateTokenInPlace(t + start, end - start - 1);
-    if (std::find(t + start, t + start + count, '<') == t + start + count) {
+    // The gap before the token is free: the bytes go there, where most of them stay.
+    const size_t count = TranslateTokenInPlace(t + out, t + start + 1, end - start - 1);
+    in = end + 1;
+    if (std::find(t + out, t + out + count, '<') == t + out + count) {
       // A token starts only at '<', so bytes without one are final as they are.
-      MoveBytes(t + out, t + start, count);
       out += count;
-      in = end + 1;
     } else {
-      in = end + 1 - count;
-      MoveBytes(t + in, t + start, count);
+      in -= count;
+      MoveBytes(t + in, t + out, count);
     }
   }
   text.resize(out);
