@@ -23,8 +23,9 @@ std::span<const CodeName> CodeNameTable();
 ByteString LookupCodeName(ByteString& item);
 
 // The two steps of LookupCodeName on plain buffers, for the translation's inner loop. Neither
-// allocates, and a result is never longer than its item, so out needs room for item.size().
-// NormaliseItem may write over the item itself (out == item.data()).
+// allocates. A result is never longer than its item, so out needs room for item.size(); out may
+// also lie before the item in the same buffer, as the item is read before anything is written and
+// bytes are written forwards. NormaliseItem may write over the item itself (out == item.data()).
 size_t NormaliseItem(std::string_view item, char* out);
 size_t LookupNormalisedItem(std::string_view normalised_item, char* out);
 

@@ -7,7 +7,6 @@
 namespace vantrel {
 namespace {
 
-constexpr size_t kShortItem = 64;
 constexpr size_t kShortRun = 16;
 
 constexpr auto kBodyCharacters = [] {
@@ -35,12 +34,12 @@ const char* FindLessThan(const char* from, const char* end) {
   return from == end ? nullptr : static_cast<const char*>(std::memchr(from, '<', end - from));
 }
 
-// Translates a token body and writes its bytes at out, which may lie in the same buffer anywhere
-// before the body; returns how many. In place is safe: before each item, no more bytes have been
-// written than body bytes read (every item gives at most as many bytes as it has, and an empty
-// one gives one byte for the comma before it), and an item is read in full before its bytes are
-// written.
-size_t TranslateTokenInPlace(char* out, const char* body, size_t body_size) {
+// Translates a token body, which it uses up, and writes its bytes at out, which may lie in the
+// same buffer anywhere before the body; returns how many. In place is safe: before each item, no
+// more bytes have been written than body bytes read (every item gives at most as many bytes as it
+// has, and an empty one gives one byte for the comma before it), and an item is read in full before
+// its bytes are written.
+size_t TranslateTokenInPlace(char* out, char* body, size_t body_size) {
   char* const token = out;
   size_t written = 0;
   size_t begin = 0;
@@ -60,20 +59,14 @@ size_t TranslateTokenInPlace(char* out, const char* body, size_t body_size) {
     const std::string_view item(body + begin, end - begin);
     if (numeric) {
       token[written++] = static_cast<char>(value);
-    } else if (item.size() <= kShortItem) {
-      // A body holds no spaces and no bytes above 'z', so upper-casing the ASCII letters is all
-      // the normalising its items need.
-      char normalised[kShortItem];
-      for (size_t i = 0; i < item.size(); ++i) {
-        const char c = item[i];
-        normalised[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-      }
-      written += LookupNormalisedItem(std::string_view(normalised, item.size()), token + written);
     } else {
-      ByteString name(item);
-      const ByteString bytes = LookupCodeName(name);
-      std::memmove(token + written, bytes.data(), bytes.size());
-      written += bytes.size();
+      // A body holds no spaces and no bytes above 'z', so upper-casing the ASCII letters is all
+      // the normalising its items need. The item's bytes are spent once read, so that is done
+      // where they stand. The lookup reads the item before it writes, and writes forwards.
+      for (char* c = body + begin; c != body + end; ++c) {
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - ('a' - 'A'));
+      }
+      written += LookupNormalisedItem(item, token + written);
     }
     if (end == body_size) return written;
     begin = end + 1;

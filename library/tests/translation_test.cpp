@@ -60,19 +60,21 @@ INSTANTIATE_TEST_SUITE_P(NotTokens, TranslateTextTest,
                                          TextCase{"<\0ab>"s, "<\0ab>"s}, TextCase{"abc<", "abc<"},
                                          TextCase{"a > b", "a > b"}, TextCase{"<<<", "<<<"}));
 
-INSTANTIATE_TEST_SUITE_P(Names, TranslateTextTest,
-                         testing::Values(TextCase{"x<FOO>y", "xy"},
-                                         TextCase{"<CLS,65>",
-                                                  "\x0C"
-                                                  "A"},
-                                         TextCase{"<cls>", "\x0C"},
-                                         TextCase{"<CLS>Hi<13,10>", "\x0CHi\r\n"},
-                                         TextCase{"<QDA_LINE2>B",
-                                                  "\xFE\xC0"
-                                                  "B"},
-                                         TextCase{"<_5>", "E"}, TextCase{"<\\hello>", "HELLO"},
-                                         TextCase{"<G,g,FOO,7>", "\a\a\a"},
-                                         TextCase{"a\0<65>\0b"s, "a\0A\0b"s}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, TranslateTextTest,
+    testing::Values(TextCase{"x<FOO>y", "xy"},
+                    TextCase{"<CLS,65>",
+                             "\x0C"
+                             "A"},
+                    TextCase{"<cls>", "\x0C"}, TextCase{"<CLS>Hi<13,10>", "\x0CHi\r\n"},
+                    TextCase{"<QDA_LINE2>B",
+                             "\xFE\xC0"
+                             "B"},
+                    TextCase{"<_5>", "E"}, TextCase{"<\\hello>", "HELLO"},
+                    TextCase{"<G,g,FOO,7>", "\a\a\a"}, TextCase{"a\0<65>\0b"s, "a\0A\0b"s},
+                    // Items far longer than any name.
+                    TextCase{"<\\" + std::string(300, 'q') + ",65>", std::string(300, 'Q') + "A"},
+                    TextCase{"<" + std::string(300, 'Q') + ">x", "x"}));
 
 TEST(TranslateText, LeavesATextWithoutTokensUntouched) {
   ByteString text = "no <tokens here";
