@@ -9,7 +9,7 @@
 #include "hex_dump.h"
 #include "library_version.h"
 #include "names.h"
-#include "port_inspection.h"
+#include "port_status.h"
 #include "progress.h"
 #include "send.h"
 #include "text_input.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <thread>
 
-#include "port_inspection.h"
+#include "port_status.h"
 #include "progress.h"
 #include "serial_channel.h"
 #include "serial_port_names.h"
