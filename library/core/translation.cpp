@@ -40,7 +40,6 @@ const char* FindLessThan(const char* from, const char* end) {
 // has, and an empty one gives one byte for the comma before it), and an item is read in full before
 // its bytes are written.
 size_t TranslateTokenInPlace(char* out, char* body, size_t body_size) {
-  char* const token = out;
   size_t written = 0;
   size_t begin = 0;
   while (true) {
@@ -58,15 +57,13 @@ size_t TranslateTokenInPlace(char* out, char* body, size_t body_size) {
     }
     const std::string_view item(body + begin, end - begin);
     if (numeric) {
-      token[written++] = static_cast<char>(value);
+      out[written++] = static_cast<char>(value);
     } else {
-      // A body holds no spaces and no bytes above 'z', so upper-casing the ASCII letters is all
-      // the normalising its items need. The item's bytes are spent once read, so that is done
-      // where they stand. The lookup reads the item before it writes, and writes forwards.
-      for (char* c = body + begin; c != body + end; ++c) {
-        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - ('a' - 'A'));
-      }
-      written += LookupNormalisedItem(item, token + written);
+      // The item's bytes are spent once read, so it is normalised where it stands; a body holds
+      // no spaces, so its length stays. The lookup reads the item before it writes, and writes
+      // forwards.
+      NormaliseItem(item, body + begin);
+      written += LookupNormalisedItem(item, out + written);
     }
     if (end == body_size) return written;
     begin = end + 1;
