@@ -1,5 +1,6 @@
 #include "library_version.h"
 
+#include "vantrel_version.h"
 #include "vntrlk05.h"
 
 namespace vantrel::cli {
@@ -12,7 +13,7 @@ std::string LibraryVersionText() {
 }
 
 std::string VersionReport() {
-  return "vantrel " VANTREL_CLI_VERSION "\nlibrary " + LibraryVersionText() + "\n";
+  return "vantrel " VANTREL_VERSION "\nlibrary " + LibraryVersionText() + "\n";
 }
 
 }  // namespace vantrel::cli

@@ -8,13 +8,14 @@
 
 #include "memo_box.h"
 #include "send_press.h"
+#include "vantrel_version.h"
 
 namespace vantrel::app {
 
 // The title of the program: its launcher entry and the caption of its message box. The window's
 // own caption differs from it in the last letter.
-inline constexpr char16_t kApplicationTitle[] = u"Vantrel v1.0c";
-inline constexpr char16_t kWindowCaption[] = u"Vantrel v1.0d";
+inline constexpr char16_t kApplicationTitle[] = u"" VANTREL_APPLICATION_TITLE;
+inline constexpr char16_t kWindowCaption[] = u"" VANTREL_FORM_CAPTION;
 inline constexpr char16_t kPortUnavailable[] = u"Port unavailable. Please try another";
 
 // The face and size the window was laid out for, with faces of similar width after it for

@@ -7,10 +7,12 @@
 #include <array>
 #include <string>
 
+#include "vantrel_version.h"
+
 namespace vantrel::win {
 
 inline constexpr char kFormClass[] = "TForm1";
-inline constexpr char kFormCaption[] = "Vantrel v1.0d";
+inline constexpr char kFormCaption[] = VANTREL_FORM_CAPTION;
 
 class TForm1 {
  public:
