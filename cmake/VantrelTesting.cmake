@@ -22,6 +22,25 @@ if(WIN32 AND VANTREL_WINE_RUNNABLE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE_RUN})
 endif()
 
+# The tests of a Windows build run their programs with ports on pseudo-terminals that ptyhost
+# makes, and send to the virtual display of the command-line program: Linux programs, which a
+# Windows tree builds for the build machine in a tree of its own inside it.
+if(WIN32 AND VANTREL_WINE_RUNNABLE)
+  include(ExternalProject)
+  set(host_dir ${CMAKE_BINARY_DIR}/host)
+  set(VANTREL_PTYHOST ${host_dir}/library/tests/tools/ptyhost)
+  set(VANTREL_HOST_VANTREL ${host_dir}/cli/vantrel)
+  ExternalProject_Add(
+    vantrel_host_tools
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${host_dir}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_GUI=OFF -DVANTREL_WERROR=${VANTREL_WERROR}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build ${host_dir} --target ptyhost vantrel
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${VANTREL_PTYHOST} ${VANTREL_HOST_VANTREL}
+    INSTALL_COMMAND "")
+endif()
+
 set(VANTREL_CAN_RUN_TESTS ON)
 if(WIN32 AND NOT VANTREL_WINE_RUNNABLE)
   set(VANTREL_CAN_RUN_TESTS OFF)
@@ -38,4 +57,19 @@ function(vantrel_add_gtest target)
   else()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST EXTRA_ARGS ${ARGN})
   endif()
+endfunction()
+
+# A virtual X server for the tests that show windows, started once for the whole test run as a
+# fixture: tests that need it name it with vantrel_require_display, and find its display number in
+# the file that VANTREL_DISPLAY_FILE names (scripts/wine-run.sh reads it).
+function(vantrel_require_display)
+  set(dir ${CMAKE_BINARY_DIR}/xvfb)
+  if(NOT TEST xvfb_start)
+    add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh start ${dir})
+    add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh stop ${dir})
+    set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP display)
+    set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP display)
+  endif()
+  set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED display ENVIRONMENT
+                       VANTREL_DISPLAY_FILE=${dir}/display)
 endfunction()

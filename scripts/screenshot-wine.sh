@@ -1,35 +1,39 @@
 #!/usr/bin/env bash
-# Takes the README's picture of vantrelw.exe under Wine, docs/vantrelw-wine.png: the 64-bit build
-# on a virtual screen of its own, in a fresh prefix whose COM ports all map to nothing. Wine draws
-# the window's frame itself, as there is no window manager.
+# Takes the README's picture of vantrelw.exe under Wine, docs/vantrelw-wine.png: the 32-bit build,
+# the reference deliverable, under 32-bit Wine in qemu-i386, on a virtual screen of its own, in a
+# fresh prefix whose COM ports all map to nothing. Wine draws the window's frame itself, as there
+# is no window manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
-cmake --preset mingw64 >/dev/null
-cmake --build --preset mingw64 --target vantrelw >/dev/null
+cmake --preset mingw32 >/dev/null
+cmake --build --preset mingw32 --target vantrelw >/dev/null
 
 work=$(mktemp -d)
 program=
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  WINEPREFIX=$work/prefix-win32 wineserver -k 2>/dev/null || true
+  scripts/xvfb.sh stop "$work/xvfb"
   rm -rf "$work"
 }
-Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$work/display" &
-xvfb=$!
 trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
-export VANTREL_WINEPREFIX=$work/prefix
+scripts/xvfb.sh start "$work/xvfb" >/dev/null
+export VANTREL_DISPLAY_FILE=$work/xvfb/display DISPLAY=":$(head -n1 "$work/xvfb/display")"
+export VANTREL_WINEPREFIX=$work/prefix VANTREL_WINE_ARCH=win32
 
 scripts/wine-run.sh reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
 scripts/wine-run.sh reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
-scripts/wine-run.sh build/mingw64/application/win32/vantrelw.exe &
+# This Wine never opens its own fonts folder (/usr/share/wine/fonts: it names its data folder
+# from the loader's path, /usr/lib/wine/../../share/wine, and no font is read from there), so
+# without its Marlett the frame's buttons show as the letters "0 1 r". The prefix's own Fonts
+# folder is always read.
+cp /usr/share/wine/fonts/*.ttf "$work/prefix-win32/drive_c/windows/Fonts/"
+scripts/wine-run.sh build/mingw32/application/win32/vantrelw.exe &
 program=$!
 
 window=
-for _ in $(seq 100); do
+for _ in $(seq 150); do
   window=$(xwininfo -root -tree 2>/dev/null | awk '/"Vantrel v1.0d"/ {print $1; exit}')
   [ -n "$window" ] && break
   sleep 0.2

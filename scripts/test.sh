@@ -1,34 +1,36 @@
 #!/usr/bin/env bash
 # Builds the Linux, Linux-with-sanitizers, fuzzing and both Windows builds, and runs every test:
-# native tests directly, Windows 64-bit tests under Wine, Windows 32-bit checks from the files.
+# the Linux tests directly, the Windows tests under Wine (64-bit, and 32-bit in qemu-i386), each
+# build through its workflow preset (configure, build, test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 
-# The window programs' tests under Wine draw on a virtual screen of their own.
-Xvfb -displayfd 4 -screen 0 1024x768x24 -nolisten tcp 4>"${TMPDIR:-/tmp}/vantrel-xvfb.$$" &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -f "${TMPDIR:-/tmp}/vantrel-xvfb.$$"' EXIT
-for _ in $(seq 50); do [ -s "${TMPDIR:-/tmp}/vantrel-xvfb.$$" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "${TMPDIR:-/tmp}/vantrel-xvfb.$$")"
-
 presets=(native asan fuzz mingw64 mingw32)
-passed=0
-failed=0
-status=0
+failed=()
 for preset in "${presets[@]}"; do
   echo "=== $preset ==="
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  log=$(mktemp)
-  if ! ctest --preset "$preset" -j2 2>&1 | tee "$log"; then status=1; fi
-  if line=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log"); then
-    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
-    bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
-    passed=$((passed + total - bad))
-    failed=$((failed + bad))
-  fi
-  rm -f "$log"
+  rm -f "build/$preset/junit.xml"
+  cmake --workflow --preset "$preset" || failed+=("$preset")
 done
-echo "total: $passed passed, $failed failed"
-exit $status
+
+# ctest's JUnit reports hold the counts.
+python3 - "${presets[@]}" <<'PY'
+import sys, xml.etree.ElementTree as ET
+total = bad = 0
+for preset in sys.argv[1:]:
+    try:
+        suite = ET.parse(f"build/{preset}/junit.xml").getroot()
+    except (OSError, ET.ParseError):
+        print(f"{preset}: no test report")
+        continue
+    tests, failures = int(suite.get("tests", 0)), int(suite.get("failures", 0))
+    print(f"{preset}: {tests - failures} passed, {failures} failed")
+    total += tests
+    bad += failures
+print(f"total: {total - bad} passed, {bad} failed")
+PY
+if ((${#failed[@]})); then
+  echo "failed: ${failed[*]}" >&2
+  exit 1
+fi

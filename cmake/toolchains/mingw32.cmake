@@ -1,5 +1,5 @@
 # Windows 32-bit, cross-compiled with MinGW-w64. These machines cannot execute 32-bit x86 code,
-# so this build is checked from its files only.
+# so its programs run under 32-bit Wine in qemu-i386 (scripts/wine-run.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
@@ -9,4 +9,4 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(VANTREL_WINE_RUNNABLE OFF)
+set(VANTREL_WINE_RUNNABLE ON)
