@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "form1_description.h"
+
 namespace vantrel::app {
 
 int PortFromChoice(int port_index) {
@@ -9,9 +11,10 @@ int PortFromChoice(int port_index) {
 }
 
 int BaudRateFromChoice(int rate_index) {
+  const std::span<const char* const> items = kForm1.baudRate.items;
   // The group always has one of its items selected; anything else is taken as the first.
-  if (rate_index < 0 || rate_index >= static_cast<int>(std::size(kBaudRates))) return kBaudRates[0];
-  return kBaudRates[rate_index];
+  if (rate_index < 0 || rate_index >= static_cast<int>(items.size())) rate_index = 0;
+  return DecimalValue(items[rate_index]);
 }
 
 TextHandOver::TextHandOver(std::string_view bytes) {

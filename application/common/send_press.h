@@ -10,12 +10,11 @@
 
 namespace vantrel::app {
 
-inline constexpr int kBaudRates[] = {9600, 4800, 2400, 1200};  // in the order the group lists them
-inline constexpr int kPortCount = 8;
-inline constexpr int kMemoLimit = 480;
-
-int PortFromChoice(int port_index);      // item 0 is port 1
-int BaudRateFromChoice(int rate_index);  // item 0 is 9600
+// The port number for an item index of the port group: item 0 is port 1.
+int PortFromChoice(int port_index);
+// The baud rate for an item index of the rate group, the rate that the item shows: item 0 is
+// 9600.
+int BaudRateFromChoice(int rate_index);
 
 // The memo's text laid out as the library reads a text: a 4-byte little-endian count, the bytes
 // and a zero byte. The buffer is the window's own; the library neither changes nor frees it.

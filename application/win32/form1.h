@@ -7,12 +7,9 @@
 #include <array>
 #include <string>
 
-#include "vantrel_version.h"
+#include "form1_description.h"
 
 namespace vantrel::win {
-
-inline constexpr char kFormClass[] = "TForm1";
-inline constexpr char kFormCaption[] = VANTREL_FORM_CAPTION;
 
 class TForm1 {
  public:
@@ -37,7 +34,9 @@ class TForm1 {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
   HWND AddControl(DWORD ex_style, const char* window_class, const char* text, DWORD style, int id,
-                  int left, int top, int width, int height);
+                  const app::Box& box);
+  // Adds the group's frame and its items, and ticks the first item.
+  void AddRadioGroup(const app::ControlDescription& group, int id, int item_id, HWND* items);
   void SendClick();
   std::string MemoText() const;
 

@@ -19,7 +19,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*command_l
                    int show_command) {
   HICON icon = LoadIconA(instance, "MAINICON");
   vantrel::win::ApplicationWindow application;
-  if (!application.Create(instance, vantrel::win::kApplicationTitle, icon)) return 1;
+  if (!application.Create(instance, vantrel::app::kApplicationTitle, icon)) return 1;
 
   vantrel::win::TForm1 form;
   if (!form.Create(instance, application.handle(), icon)) return 1;

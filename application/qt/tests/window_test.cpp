@@ -24,12 +24,15 @@
 #include <functional>
 #include <memory>
 
+#include "form1_description.h"
 #include "main_window.h"
 #include "memo_text.h"
 #include "url_label.h"
-#include "vantrel_version.h"
 
 using namespace Qt::StringLiterals;
+using vantrel::app::ControlDescription;
+using vantrel::app::ControlKind;
+using vantrel::app::kForm1;
 using vantrel::app::TForm1;
 using vantrel::app::UrlLabel;
 
@@ -161,6 +164,10 @@ class BoxAnswerer : public QObject {
   BoxSeen seen_;
 };
 
+QString Text(const char* text) {
+  return QString::fromLatin1(text);
+}
+
 // The name of the control that holds w: a radio button belongs to its group.
 QString ControlOf(const QWidget* w) {
   if (w == nullptr) return u"(none)"_s;
@@ -227,7 +234,7 @@ class WindowTest : public QObject {
 
 void WindowTest::initTestCase() {
   // No press may reach a real serial device: every port is mapped, most to nothing.
-  for (int port = 1; port <= vantrel::app::kPortCount; ++port) {
+  for (int port = 1; port <= vantrel::kPortCount; ++port) {
     qputenv(PortVariable(port).constData(), MissingDevice(port));
   }
 }
@@ -243,10 +250,11 @@ void WindowTest::cleanup() {
 }
 
 void WindowTest::window() {
-  QCOMPARE(form_->windowTitle(), u"Vantrel v1.0d"_s);
-  QCOMPARE(form_->size(), QSize(321, 239));
-  QCOMPARE(form_->minimumSize(), QSize(321, 239));
-  QCOMPARE(form_->maximumSize(), QSize(321, 239));
+  const QSize client_size(vantrel::app::kClientArea.width, vantrel::app::kClientArea.height);
+  QCOMPARE(form_->windowTitle(), Text(vantrel::app::kFormCaption));
+  QCOMPARE(form_->size(), client_size);
+  QCOMPARE(form_->minimumSize(), client_size);
+  QCOMPARE(form_->maximumSize(), client_size);
   const Qt::WindowFlags flags = form_->windowFlags();
   QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -258,7 +266,7 @@ void WindowTest::window() {
       form_->geometry().center() - form_->screen()->availableGeometry().center();
   QVERIFY2(qAbs(off_centre.x()) <= 1 && qAbs(off_centre.y()) <= 1,
            qPrintable(u"off by %1,%2"_s.arg(off_centre.x()).arg(off_centre.y())));
-  QCOMPARE(form_->font().pixelSize(), 11);
+  QCOMPARE(form_->font().pixelSize(), vantrel::app::kFontPixelHeight);
 }
 
 void WindowTest::controls_data() {
@@ -266,19 +274,15 @@ void WindowTest::controls_data() {
   QTest::addColumn<QRect>("geometry");
   QTest::addColumn<QByteArray>("textProperty");
   QTest::addColumn<QString>("text");
-  QTest::newRow("baudRate") << "baudRate"_ba << QRect(8, 8, 129, 65) << "title"_ba
-                            << u"Baud Rate"_s;
-  QTest::newRow("commPort") << "commPort"_ba << QRect(152, 8, 161, 65) << "title"_ba
-                            << u"Comm Port"_s;
-  QTest::newRow("clearMemo") << "clearMemo"_ba << QRect(16, 160, 201, 17) << "text"_ba
-                             << u"Clear text box after sending data."_s;
-  QTest::newRow("Memo1") << "Memo1"_ba << QRect(8, 88, 305, 65) << "plainText"_ba << QString();
-  QTest::newRow("Send") << "Send"_ba << QRect(232, 176, 75, 25) << "text"_ba << u"Sen&d"_s;
-  QTest::newRow("Label1")
-      << "Label1"_ba << QRect(16, 184, 183, 39) << "text"_ba
-      << u"Type text and press Send. To send by ASCII code, type <#> where # is the code (0-255)."_s;
-  QTest::newRow("URLLabel1") << "URLLabel1"_ba << QRect(224, 216, 85, 13) << "text"_ba
-                             << QString::fromLatin1(VANTREL_MAKER_URL);
+  for (const ControlDescription& control : kForm1.All()) {
+    const QByteArray text_property = control.kind == ControlKind::kRadioGroup ? "title"_ba
+                                     : control.kind == ControlKind::kMemo     ? "plainText"_ba
+                                                                              : "text"_ba;
+    const vantrel::app::Box& box = control.box;
+    QTest::newRow(control.name) << QByteArray(control.name)
+                                << QRect(box.left, box.top, box.width, box.height) << text_property
+                                << Text(control.text);
+  }
 }
 
 void WindowTest::controls() {
@@ -297,11 +301,11 @@ void WindowTest::radioItems_data() {
   QTest::addColumn<QByteArray>("group");
   QTest::addColumn<QStringList>("items");
   QTest::addColumn<int>("columns");
-  QTest::newRow("baudRate") << "baudRate"_ba
-                            << QStringList{u"9600"_s, u"4800"_s, u"2400"_s, u"1200"_s} << 2;
-  QTest::newRow("commPort") << "commPort"_ba << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s,
-                                                            u"5"_s, u"6"_s, u"7"_s, u"8"_s}
-                            << 4;
+  for (const ControlDescription& group : {kForm1.baudRate, kForm1.commPort}) {
+    QStringList items;
+    for (const char* item : group.items) items << Text(item);
+    QTest::newRow(group.name) << QByteArray(group.name) << items << group.columns;
+  }
 }
 
 void WindowTest::radioItems() {
@@ -434,8 +438,8 @@ void WindowTest::portUnavailable() {
   QTest::mouseClick(Find<QPushButton>("Send"), Qt::LeftButton);
   const BoxSeen& seen = answerer.seen();
   QVERIFY(seen.shown);
-  QCOMPARE(seen.title, u"Vantrel v1.0c"_s);
-  QCOMPARE(seen.text, u"Port unavailable. Please try another"_s);
+  QCOMPARE(seen.title, Text(vantrel::app::kApplicationTitle));
+  QCOMPARE(seen.text, Text(vantrel::app::kPortUnavailable));
   QCOMPARE(seen.icon, QMessageBox::NoIcon);
   QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
   QVERIFY(seen.escape_is_ok);
@@ -556,7 +560,7 @@ void WindowTest::hyperlink() {
   QTest::mouseRelease(label, Qt::LeftButton, {}, release_at);
   QCOMPARE(label->colour(), QColor(Qt::blue));
   if (releaseInside) {
-    QCOMPARE(opened, QList<QUrl>{QUrl(QString::fromLatin1(VANTREL_MAKER_URL))});
+    QCOMPARE(opened, QList<QUrl>{QUrl(Text(vantrel::app::kMakerUrl))});
   } else {
     QVERIFY(opened.isEmpty());
   }

@@ -11,18 +11,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "vantrel_version.h"
+#include "form1_description.h"
+
+namespace vantrel::app {
+void PrintTo(const Box& box, std::ostream* out) {
+  *out << "(" << box.left << "," << box.top << " " << box.width << "x" << box.height << ")";
+}
+}  // namespace vantrel::app
 
 namespace {
+
+using vantrel::app::Box;
+using vantrel::app::ControlDescription;
+using vantrel::app::ControlKind;
+using vantrel::app::kForm1;
 
 std::string g_program;
 std::string g_capture_dir;
 
 constexpr int kPollLimit = 400;  // times 25 ms: a bound for a hung program, not a speed check
-constexpr char kPortUnavailable[] = "Port unavailable. Please try another";
+constexpr const char* kMessageBoxClass = "#32770";
+constexpr const char* kUrlLabelClass = "VantrelUrlLabel";
 
 std::string TextOf(HWND hwnd) {
   const auto length = SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
@@ -37,6 +50,23 @@ std::string ClassOf(HWND hwnd) {
   char name[64] = {};
   GetClassNameA(hwnd, name, sizeof(name));
   return name;
+}
+
+// The window class that the program makes a control of the form's kind from.
+const char* WindowClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kMemo:
+      return "Edit";
+    case ControlKind::kLabel:
+      return "Static";
+    case ControlKind::kUrlLabel:
+      return kUrlLabelClass;
+    case ControlKind::kRadioGroup:
+    case ControlKind::kCheckBox:
+    case ControlKind::kPushButton:
+      break;
+  }
+  return "Button";
 }
 
 template <typename Condition>
@@ -81,21 +111,12 @@ std::string ReadSettings(const std::string& port) {
   return text.substr(0, text.find('\n'));
 }
 
-struct Box {
-  int left, top, width, height;
-  bool operator==(const Box&) const = default;
-};
-
 // A keyboard message as the system would post it to the focused control.
 struct Key {
   UINT message;
   WPARAM wparam;
   LPARAM lparam;
 };
-
-void PrintTo(const Box& box, std::ostream* out) {
-  *out << "(" << box.left << "," << box.top << " " << box.width << "x" << box.height << ")";
-}
 
 class MainWindowTest : public ::testing::Test {
  public:
@@ -107,8 +128,9 @@ class MainWindowTest : public ::testing::Test {
                                nullptr, nullptr, &startup, &process_))
         << "cannot start " << g_program << ", error " << GetLastError();
     WaitForInputIdle(process_.hProcess, 20000);
-    ASSERT_TRUE(WaitFor([] { return (form_ = FindProgramWindow("TForm1", "Vantrel v1.0d")); }))
-        << "the window did not appear";
+    ASSERT_TRUE(WaitFor([] {
+      return (form_ = FindProgramWindow(vantrel::app::kFormClassName, vantrel::app::kFormCaption));
+    })) << "the window did not appear";
     EnumChildWindows(
         form_,
         [](HWND child, LPARAM) -> BOOL {
@@ -171,8 +193,11 @@ class MainWindowTest : public ::testing::Test {
     ADD_FAILURE() << "no memo";
     return nullptr;
   }
-  static HWND Send() { return Control("Button", "Sen&d"); }
-  static HWND ClearMemo() { return Control("Button", "Clear text box after sending data."); }
+  static HWND Send() { return Control("Button", kForm1.Send.text); }
+  static HWND ClearMemo() { return Control("Button", kForm1.clearMemo.text); }
+  static HWND MessageBoxWindow() {
+    return FindProgramWindow(kMessageBoxClass, vantrel::app::kApplicationTitle);
+  }
 
   // The control's place in the form's client area.
   static Box BoxOf(HWND control) {
@@ -224,8 +249,8 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, WindowHasItsCaptionStyleAndSize) {
   RECT client;
   GetClientRect(form_, &client);
-  EXPECT_EQ(client.right, 321);
-  EXPECT_EQ(client.bottom, 239);
+  EXPECT_EQ(client.right, vantrel::app::kClientArea.width);
+  EXPECT_EQ(client.bottom, vantrel::app::kClientArea.height);
 
   const auto style = static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE));
   EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
@@ -241,29 +266,13 @@ TEST_F(MainWindowTest, WindowHasItsCaptionStyleAndSize) {
   // The application window owns the form and carries the application title.
   HWND owner = GetWindow(form_, GW_OWNER);
   ASSERT_NE(owner, nullptr);
-  EXPECT_EQ(TextOf(owner), "Vantrel v1.0c");
+  EXPECT_EQ(TextOf(owner), vantrel::app::kApplicationTitle);
 }
 
 TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
-  struct Case {
-    const char* window_class;
-    const char* text;
-    Box box;
-  };
-  const Case cases[] = {
-      {"Button", "Baud Rate", {8, 8, 129, 65}},
-      {"Button", "Comm Port", {152, 8, 161, 65}},
-      {"Button", "Clear text box after sending data.", {16, 160, 201, 17}},
-      {"Edit", "", {8, 88, 305, 65}},
-      {"Button", "Sen&d", {232, 176, 75, 25}},
-      {"Static",
-       "Type text and press Send. To send by ASCII code, type <#> where # is the code (0-255).",
-       {16, 184, 183, 39}},
-      {"VantrelUrlLabel", VANTREL_MAKER_URL, {224, 216, 85, 13}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    HWND control = Control(c.window_class, c.text);
+  for (const ControlDescription& c : kForm1.All()) {
+    SCOPED_TRACE(c.name);
+    HWND control = Control(WindowClassOf(c.kind), c.text);
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(BoxOf(control), c.box);
     EXPECT_TRUE(IsWindowVisible(control));
@@ -274,7 +283,7 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
   EXPECT_TRUE(memo_style & WS_VSCROLL);
   EXPECT_FALSE(memo_style & ES_AUTOHSCROLL) << "long lines must wrap";
   EXPECT_FALSE(memo_style & ES_WANTRETURN);
-  EXPECT_EQ(SendMessageA(Memo(), EM_GETLIMITTEXT, 0, 0), 480);
+  EXPECT_EQ(SendMessageA(Memo(), EM_GETLIMITTEXT, 0, 0), vantrel::app::kMemoLimit);
 
   const auto send_style = static_cast<DWORD>(GetWindowLongPtrA(Send(), GWL_STYLE));
   EXPECT_NE(send_style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
@@ -282,19 +291,13 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
 }
 
 TEST_F(MainWindowTest, RadioItemsFillColumnsTopToBottom) {
-  struct Group {
-    const char* caption;
-    std::vector<std::vector<const char*>> columns;
-  };
-  const Group groups[] = {
-      {"Baud Rate", {{"9600", "4800"}, {"2400", "1200"}}},
-      {"Comm Port", {{"1", "2"}, {"3", "4"}, {"5", "6"}, {"7", "8"}}},
-  };
-  for (const Group& group : groups) {
-    SCOPED_TRACE(group.caption);
-    const Box frame = BoxOf(Control("Button", group.caption));
+  for (const ControlDescription& group : {kForm1.baudRate, kForm1.commPort}) {
+    SCOPED_TRACE(group.name);
+    const Box frame = BoxOf(Control("Button", group.text));
+    const size_t rows = group.items.size() / static_cast<size_t>(group.columns);
     int previous_left = frame.left;
-    for (const auto& column : group.columns) {
+    for (size_t first = 0; first < group.items.size(); first += rows) {
+      const std::span<const char* const> column = group.items.subspan(first, rows);
       const Box top = BoxOf(Control("Button", column[0]));
       const Box bottom = BoxOf(Control("Button", column[1]));
       EXPECT_EQ(top.left, bottom.left) << column[0] << " above " << column[1];
@@ -308,10 +311,12 @@ TEST_F(MainWindowTest, RadioItemsFillColumnsTopToBottom) {
         EXPECT_LE(item.top + item.height, frame.top + frame.height);
       }
     }
+    EXPECT_EQ(rows, 2u);
   }
   // The first item of each group is chosen at start.
-  EXPECT_EQ(SendMessageA(Control("Button", "9600"), BM_GETCHECK, 0, 0), BST_CHECKED);
-  EXPECT_EQ(SendMessageA(Control("Button", "1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+  for (const ControlDescription& group : {kForm1.baudRate, kForm1.commPort}) {
+    EXPECT_EQ(SendMessageA(Control("Button", group.items[0]), BM_GETCHECK, 0, 0), BST_CHECKED);
+  }
 }
 
 TEST_F(MainWindowTest, TabVisitsGroupsCheckBoxMemoAndSendInOrder) {
@@ -323,14 +328,11 @@ TEST_F(MainWindowTest, TabVisitsGroupsCheckBoxMemoAndSendInOrder) {
     EXPECT_EQ(GetNextDlgTabItem(form_, order[i], FALSE), order[i + 1])
         << "after " << ClassOf(order[i]) << " \"" << TextOf(order[i]) << "\"";
   }
-  const auto label_style = GetWindowLongPtrA(
-      Control(
-          "Static",
-          "Type text and press Send. To send by ASCII code, type <#> where # is the code (0-255)."),
-      GWL_STYLE);
-  EXPECT_FALSE(label_style & WS_TABSTOP);
-  EXPECT_FALSE(GetWindowLongPtrA(Control("VantrelUrlLabel", VANTREL_MAKER_URL), GWL_STYLE) &
-               WS_TABSTOP);
+  for (const ControlDescription& label : {kForm1.Label1, kForm1.URLLabel1}) {
+    EXPECT_FALSE(GetWindowLongPtrA(Control(WindowClassOf(label.kind), label.text), GWL_STYLE) &
+                 WS_TABSTOP)
+        << label.name;
+  }
 }
 
 // A press on a port that opens sends the translated text and empties the memo only when asked to.
@@ -366,7 +368,7 @@ TEST_F(MainWindowTest, SendWritesTheTranslatedTextAndClosesThePort) {
     // ptyhost records the settings as it notices them, which may be after the press.
     EXPECT_TRUE(WaitFor([&] { return ReadSettings("COM1").rfind(c.expected_settings, 0) == 0; }))
         << ReadSettings("COM1");
-    EXPECT_EQ(FindProgramWindow("#32770", "Vantrel v1.0c"), nullptr);
+    EXPECT_EQ(MessageBoxWindow(), nullptr);
   }
 }
 
@@ -378,7 +380,7 @@ TEST_F(MainWindowTest, PressSendsToTheMappedDisplay) {
   Choose("9600", "1", true);
   SetMemo(text);
   SendMessageA(Send(), BM_CLICK, 0, 0);
-  EXPECT_EQ(FindProgramWindow("#32770", "Vantrel v1.0c"), nullptr) << "the port did not open";
+  EXPECT_EQ(MessageBoxWindow(), nullptr) << "the port did not open";
   EXPECT_EQ(TextOf(Memo()), "");
 }
 
@@ -409,8 +411,7 @@ TEST_F(MainWindowTest, UnavailablePortShowsTheMessageBox) {
     // Posted: the press stays in the message box until it is answered.
     PostMessageA(Send(), BM_CLICK, 0, 0);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindProgramWindow("#32770", "Vantrel v1.0c")); }))
-        << "no message box";
+    ASSERT_TRUE(WaitFor([&] { return (box = MessageBoxWindow()); })) << "no message box";
 
     std::vector<HWND> children;
     EnumChildWindows(
@@ -434,7 +435,7 @@ TEST_F(MainWindowTest, UnavailablePortShowsTheMessageBox) {
         texts.push_back(TextOf(child));
     }
     EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
-    EXPECT_EQ(texts, std::vector<std::string>{kPortUnavailable});
+    EXPECT_EQ(texts, std::vector<std::string>{vantrel::app::kPortUnavailable});
     EXPECT_EQ(icons, 0);
     RECT frame;
     GetWindowRect(box, &frame);
@@ -449,7 +450,7 @@ TEST_F(MainWindowTest, UnavailablePortShowsTheMessageBox) {
     ASSERT_NE(focus, nullptr);
     PostMessageA(focus, WM_KEYDOWN, c.dismiss_key, 1);
     PostMessageA(focus, WM_KEYUP, c.dismiss_key, 0xC0000001);
-    EXPECT_TRUE(WaitFor([] { return FindProgramWindow("#32770", "Vantrel v1.0c") == nullptr; }));
+    EXPECT_TRUE(WaitFor([] { return MessageBoxWindow() == nullptr; }));
     EXPECT_TRUE(WaitFor([] { return IsWindowEnabled(form_) != FALSE; }));
     EXPECT_EQ(TextOf(Memo()), "kept <1>");
     EXPECT_EQ(ReadCapture("COM1"), before);
@@ -514,7 +515,7 @@ TEST_F(MainWindowTest, LinkOpensOnlyOnAReleaseInsideIt) {
                             static_cast<DWORD>(command.size() + 1)),
             ERROR_SUCCESS);
 
-  HWND link = Control("VantrelUrlLabel", VANTREL_MAKER_URL);
+  HWND link = Control(kUrlLabelClass, vantrel::app::kMakerUrl);
   const LPARAM inside = MAKELPARAM(5, 5);
   const LPARAM below = MAKELPARAM(5, 40);
   // Pressed, moved off and released there: nothing opens.
@@ -526,7 +527,7 @@ TEST_F(MainWindowTest, LinkOpensOnlyOnAReleaseInsideIt) {
   PostMessageA(link, WM_LBUTTONUP, 0, inside);
   std::string opened;
   EXPECT_TRUE(WaitFor([&] { return !(opened = ReadWholeFile(record)).empty(); }));
-  EXPECT_EQ(opened, std::string(VANTREL_MAKER_URL) + "\n");
+  EXPECT_EQ(opened, std::string(vantrel::app::kMakerUrl) + "\n");
 
   if (had_previous) {
     RegSetKeyValueA(HKEY_CLASSES_ROOT, kHandlerKey, nullptr, REG_SZ, previous,
