@@ -26,13 +26,18 @@ TextHandOver::TextHandOver(std::string_view bytes) {
   storage_.back() = '\0';
 }
 
-bool RunSendPress(int port_index, int rate_index, std::string_view memo_text,
-                  const LibraryCalls& calls) {
-  if (calls.open(PortFromChoice(port_index), BaudRateFromChoice(rate_index)) == 0) return false;
-  const TextHandOver text(memo_text);
+void RunSendPress(SendPressForm& form, const LibraryCalls& calls) {
+  const int port = PortFromChoice(form.PortIndex());
+  const int baud_rate = BaudRateFromChoice(form.RateIndex());
+  if (calls.open(port, baud_rate) == 0) {
+    form.ShowPortUnavailable();
+    return;
+  }
+  // The buffer lives to the end of the press, past the emptying of the memo it was taken from.
+  const TextHandOver text(form.MemoText());
   calls.send(text.text());
   calls.close();
-  return true;
+  if (form.ClearMemoTicked()) form.EmptyMemo();
 }
 
 }  // namespace vantrel::app

@@ -105,11 +105,7 @@ TForm1::TForm1(LibraryCalls calls, QWidget* parent)
 }
 
 void TForm1::SendClick() {
-  if (!RunSendPress(commPort->checkedId(), baudRate->checkedId(), Memo1->Bytes(), calls_)) {
-    ShowPortUnavailable();
-    return;
-  }
-  if (clearMemo->isChecked()) Memo1->clear();
+  RunSendPress(*this, calls_);
 }
 
 void TForm1::ShowPortUnavailable() {

@@ -18,21 +18,26 @@ QFont WindowFont();
 
 // The main window, built from the form's description. Its controls carry the object names the
 // description gives them: baudRate, commPort, clearMemo, Memo1, Send, Label1 and URLLabel1.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private SendPressForm {
   Q_OBJECT
 
  public:
   // calls: the library functions that a press of Send uses.
   explicit TForm1(LibraryCalls calls = {}, QWidget* parent = nullptr);
 
-  void EmptyMemo() { Memo1->clear(); }
+  void EmptyMemo() override { Memo1->clear(); }
 
   // Opens the chosen port, sends the memo's text and closes the port again; reports a port that
   // does not open in a modal message box.
   void SendClick();
 
  private:
-  void ShowPortUnavailable();
+  // What a press reads of the form and does to it.
+  int PortIndex() override { return commPort->checkedId(); }
+  int RateIndex() override { return baudRate->checkedId(); }
+  std::string MemoText() override { return Memo1->Bytes(); }
+  bool ClearMemoTicked() override { return clearMemo->isChecked(); }
+  void ShowPortUnavailable() override;
 
   LibraryCalls calls_;
   // The form's controls that a press reads, by their names in the form.

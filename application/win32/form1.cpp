@@ -130,7 +130,7 @@ void TForm1::CreateControls() {
   focused_ = baud_rate_items_[0];
 }
 
-void TForm1::ClearMemoText() {
+void TForm1::EmptyMemo() {
   SetWindowTextA(memo_, "");
 }
 
@@ -138,21 +138,32 @@ bool TForm1::PreTranslate(MSG* msg) {
   return handle_ != nullptr && IsDialogMessageA(handle_, msg) != FALSE;
 }
 
-std::string TForm1::MemoText() const {
+void TForm1::SendClick() {
+  app::RunSendPress(*this);
+}
+
+int TForm1::PortIndex() {
+  return CheckedIndex(comm_port_items_);
+}
+
+int TForm1::RateIndex() {
+  return CheckedIndex(baud_rate_items_);
+}
+
+std::string TForm1::MemoText() {
   std::string text(static_cast<size_t>(GetWindowTextLengthA(memo_)) + 1, '\0');
   text.resize(
       static_cast<size_t>(GetWindowTextA(memo_, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
-void TForm1::SendClick() {
-  if (!app::RunSendPress(CheckedIndex(comm_port_items_), CheckedIndex(baud_rate_items_),
-                         MemoText())) {
-    // Centred on the screen by the system; OK answers both Enter and Esc.
-    MessageBoxA(handle_, app::kPortUnavailable, app::kApplicationTitle, MB_OK);
-    return;
-  }
-  if (SendMessageA(clear_memo_, BM_GETCHECK, 0, 0) == BST_CHECKED) ClearMemoText();
+bool TForm1::ClearMemoTicked() {
+  return SendMessageA(clear_memo_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TForm1::ShowPortUnavailable() {
+  // Centred on the screen by the system; OK answers both Enter and Esc.
+  MessageBoxA(handle_, app::kPortUnavailable, app::kApplicationTitle, MB_OK);
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

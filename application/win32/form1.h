@@ -8,22 +8,23 @@
 #include <string>
 
 #include "form1_description.h"
+#include "send_press.h"
 
 namespace vantrel::win {
 
-class TForm1 {
+class TForm1 : private app::SendPressForm {
  public:
   TForm1() = default;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
-  ~TForm1();
+  ~TForm1() override;
 
   // Creates the window and its controls, owned by the application window, centred on the
   // screen and not yet shown. Returns false when the window could not be made.
   bool Create(HINSTANCE instance, HWND application_window, HICON icon);
   HWND handle() const { return handle_; }
   // Empties the memo, as the program does once at start.
-  void ClearMemoText();
+  void EmptyMemo() override;
   // Keyboard navigation between the controls and the access keys: true when msg was used up.
   bool PreTranslate(MSG* msg);
 
@@ -38,7 +39,13 @@ class TForm1 {
   // Adds the group's frame and its items, and ticks the first item.
   void AddRadioGroup(const app::ControlDescription& group, int id, int item_id, HWND* items);
   void SendClick();
-  std::string MemoText() const;
+
+  // What a press reads of the form and does to it.
+  int PortIndex() override;
+  int RateIndex() override;
+  std::string MemoText() override;
+  bool ClearMemoTicked() override;
+  void ShowPortUnavailable() override;
 
   HWND handle_ = nullptr;
   HWND owner_ = nullptr;

@@ -24,7 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*command_l
   vantrel::win::TForm1 form;
   if (!form.Create(instance, application.handle(), icon)) return 1;
   application.set_main_form(form.handle());
-  form.ClearMemoText();
+  form.EmptyMemo();
   ShowWindow(form.handle(), show_command);
   UpdateWindow(form.handle());
 
