@@ -2,8 +2,7 @@
 
 #include <commctrl.h>
 
-#include "form1_description.h"
-#include "send_press.h"
+#include "control_ids.h"
 #include "url_label.h"
 
 namespace vantrel::win {
@@ -12,30 +11,9 @@ namespace {
 
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-// Control identifiers stay clear of IDOK and IDCANCEL, which the dialog keys send.
-enum ControlId : int {
-  kBaudRateId = 100,
-  kBaudRateItemId = 110,  // 110 to 113
-  kCommPortId = 120,
-  kCommPortItemId = 130,  // 130 to 137
-  kClearMemoId = 140,
-  kMemoId = 150,
-  kSendId = 160,
-  kLabelId = 170,
-  kUrlLabelId = 180,
-};
-
 // Controls with a tab stop begin a group of their own, so that the arrow keys stay in them.
 DWORD TabStyle(const app::ControlDescription& control) {
   return control.tab_order == app::kNoTabStop ? WS_GROUP : WS_GROUP | WS_TABSTOP;
-}
-
-template <size_t N>
-int CheckedIndex(const std::array<HWND, N>& items) {
-  for (size_t i = 0; i < N; ++i) {
-    if (SendMessageA(items[i], BM_GETCHECK, 0, 0) == BST_CHECKED) return static_cast<int>(i);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -73,8 +51,8 @@ bool TForm1::Create(HINSTANCE instance, HWND application_window, HICON icon) {
                          height, application_window, nullptr, instance, this) != nullptr;
 }
 
-HWND TForm1::AddControl(DWORD ex_style, const char* window_class, const char* text, DWORD style,
-                        int id, const app::Box& box) {
+HWND TForm1::AddWindow(DWORD ex_style, const char* window_class, const char* text, DWORD style,
+                       int id, const app::Box& box) {
   HWND control = CreateWindowExA(
       ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, box.left, box.top, box.width,
       box.height, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -83,7 +61,13 @@ HWND TForm1::AddControl(DWORD ex_style, const char* window_class, const char* te
   return control;
 }
 
-void TForm1::AddRadioGroup(const app::ControlDescription& group, int id, int item_id, HWND* items) {
+HWND TForm1::AddControl(const app::ControlDescription& control, DWORD ex_style,
+                        const char* window_class, DWORD style) {
+  return AddWindow(ex_style, window_class, control.text, style | TabStyle(control),
+                   ControlId(control), control.box);
+}
+
+TForm1::RadioGroup TForm1::AddRadioGroup(const app::ControlDescription& group) {
   HDC dc = GetDC(handle_);
   HGDIOBJ old_font = SelectObject(dc, font_);
   TEXTMETRICA metrics = {};
@@ -91,47 +75,52 @@ void TForm1::AddRadioGroup(const app::ControlDescription& group, int id, int ite
   SelectObject(dc, old_font);
   ReleaseDC(handle_, dc);
 
-  // The frame and its items are siblings: the items sit over the frame, in form coordinates.
-  AddControl(0, WC_BUTTONA, group.text, BS_GROUPBOX | WS_GROUP, id, group.box);
+  RadioGroup made;
+  made.frame =
+      AddWindow(0, WC_BUTTONA, group.text, BS_GROUPBOX | WS_GROUP, ControlId(group), group.box);
+  // The items sit over the frame, in the form's coordinates.
   for (int i = 0; i < static_cast<int>(group.items.size()); ++i) {
     app::Box item = app::RadioItemBox(group, i, metrics.tmHeight);
     item.left += group.box.left;
     item.top += group.box.top;
-    // The first item takes the group's tab stop; checking an item moves the stop to it.
+    // The first item takes the group's tab stop; ticking an item moves the stop to it.
     const DWORD first = i == 0 ? TabStyle(group) : 0;
-    items[i] =
-        AddControl(0, WC_BUTTONA, group.items[i], BS_AUTORADIOBUTTON | first, item_id + i, item);
+    made.items.push_back(AddWindow(0, WC_BUTTONA, group.items[i], BS_AUTORADIOBUTTON | first,
+                                   RadioItemId(group, i), item));
   }
-  SendMessageA(items[0], BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageA(made.items[0], BM_SETCHECK, BST_CHECKED, 0);
+  return made;
+}
+
+int TForm1::RadioGroup::ItemIndex() const {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (SendMessageA(items[i], BM_GETCHECK, 0, 0) == BST_CHECKED) return static_cast<int>(i);
+  }
+  return 0;
 }
 
 void TForm1::CreateControls() {
   // Controls are made in tab order: the dialog keys walk them in the order they were made.
   const app::Form1Controls& form = app::kForm1;
-  AddRadioGroup(form.baudRate, kBaudRateId, kBaudRateItemId, baud_rate_items_.data());
-  AddRadioGroup(form.commPort, kCommPortId, kCommPortItemId, comm_port_items_.data());
-  clear_memo_ =
-      AddControl(0, WC_BUTTONA, form.clearMemo.text, BS_AUTOCHECKBOX | TabStyle(form.clearMemo),
-                 kClearMemoId, form.clearMemo.box);
+  baudRate = AddRadioGroup(form.baudRate);
+  commPort = AddRadioGroup(form.commPort);
+  clearMemo = AddControl(form.clearMemo, 0, WC_BUTTONA, BS_AUTOCHECKBOX);
   // Multi-line, wrapping (no ES_AUTOHSCROLL), without ES_WANTRETURN.
-  memo_ = AddControl(WS_EX_CLIENTEDGE, WC_EDITA, form.Memo1.text,
-                     ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | TabStyle(form.Memo1), kMemoId,
-                     form.Memo1.box);
-  SendMessageA(memo_, EM_LIMITTEXT, app::kMemoLimit, 0);
-  SetWindowSubclass(memo_, MemoProc, 0, 0);
-  send_ = AddControl(0, WC_BUTTONA, form.Send.text, BS_PUSHBUTTON | TabStyle(form.Send), kSendId,
-                     form.Send.box);
-  AddControl(0, WC_STATICA, form.Label1.text, SS_LEFT | TabStyle(form.Label1), kLabelId,
-             form.Label1.box);
+  Memo1 = AddControl(form.Memo1, WS_EX_CLIENTEDGE, WC_EDITA,
+                     ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL);
+  SendMessageA(Memo1, EM_LIMITTEXT, app::kMemoLimit, 0);
+  SetWindowSubclass(Memo1, MemoProc, 0, 0);
+  Send = AddControl(form.Send, 0, WC_BUTTONA, BS_PUSHBUTTON);
+  Label1 = AddControl(form.Label1, 0, WC_STATICA, SS_LEFT);
   const app::Box& link = form.URLLabel1.box;
-  HWND url_label = CreateUrlLabel(handle_, kUrlLabelId, link.left, link.top, link.width,
-                                  link.height, form.URLLabel1.text, app::kMakerUrl);
-  SendMessageA(url_label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  focused_ = baud_rate_items_[0];
+  URLLabel1 = CreateUrlLabel(handle_, ControlId(form.URLLabel1), link.left, link.top, link.width,
+                             link.height, form.URLLabel1.text, app::kMakerUrl);
+  SendMessageA(URLLabel1, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  focused_ = baudRate.items[0];
 }
 
 void TForm1::EmptyMemo() {
-  SetWindowTextA(memo_, "");
+  SetWindowTextA(Memo1, "");
 }
 
 bool TForm1::PreTranslate(MSG* msg) {
@@ -143,22 +132,22 @@ void TForm1::SendClick() {
 }
 
 int TForm1::PortIndex() {
-  return CheckedIndex(comm_port_items_);
+  return commPort.ItemIndex();
 }
 
 int TForm1::RateIndex() {
-  return CheckedIndex(baud_rate_items_);
+  return baudRate.ItemIndex();
 }
 
 std::string TForm1::MemoText() {
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(memo_)) + 1, '\0');
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(Memo1)) + 1, '\0');
   text.resize(
-      static_cast<size_t>(GetWindowTextA(memo_, text.data(), static_cast<int>(text.size()))));
+      static_cast<size_t>(GetWindowTextA(Memo1, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
 bool TForm1::ClearMemoTicked() {
-  return SendMessageA(clear_memo_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return SendMessageA(clearMemo, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void TForm1::ShowPortUnavailable() {
@@ -193,7 +182,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(font_);
     case WM_COMMAND:
-      if (LOWORD(wparam) == kSendId && HIWORD(wparam) == BN_CLICKED) {
+      if (LOWORD(wparam) == ControlId(app::kForm1.Send) && HIWORD(wparam) == BN_CLICKED) {
         SendClick();
         return 0;
       }

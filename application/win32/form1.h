@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include <array>
 #include <string>
+#include <vector>
 
 #include "form1_description.h"
 #include "send_press.h"
@@ -34,10 +34,21 @@ class TForm1 : private app::SendPressForm {
                                    UINT_PTR id, DWORD_PTR data);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void CreateControls();
-  HWND AddControl(DWORD ex_style, const char* window_class, const char* text, DWORD style, int id,
-                  const app::Box& box);
+  // A radio group: its frame and its items, which are the frame's siblings.
+  struct RadioGroup {
+    HWND frame = nullptr;
+    std::vector<HWND> items;
+    // The item index of the ticked item.
+    int ItemIndex() const;
+  };
+
+  HWND AddWindow(DWORD ex_style, const char* window_class, const char* text, DWORD style, int id,
+                 const app::Box& box);
+  // Adds a control with the text, box, identifier and tab stop that its description gives it.
+  HWND AddControl(const app::ControlDescription& control, DWORD ex_style, const char* window_class,
+                  DWORD style);
   // Adds the group's frame and its items, and ticks the first item.
-  void AddRadioGroup(const app::ControlDescription& group, int id, int item_id, HWND* items);
+  RadioGroup AddRadioGroup(const app::ControlDescription& group);
   void SendClick();
 
   // What a press reads of the form and does to it.
@@ -50,11 +61,14 @@ class TForm1 : private app::SendPressForm {
   HWND handle_ = nullptr;
   HWND owner_ = nullptr;
   HFONT font_ = nullptr;
-  std::array<HWND, 4> baud_rate_items_ = {};
-  std::array<HWND, 8> comm_port_items_ = {};
-  HWND clear_memo_ = nullptr;
-  HWND memo_ = nullptr;
-  HWND send_ = nullptr;
+  // The form's controls, by their names in the form.
+  RadioGroup baudRate;
+  RadioGroup commPort;
+  HWND clearMemo = nullptr;
+  HWND Memo1 = nullptr;
+  HWND Send = nullptr;
+  HWND Label1 = nullptr;
+  HWND URLLabel1 = nullptr;
   HWND focused_ = nullptr;  // the control that had the focus when the form was last deactivated
 };
 

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "control_ids.h"
 #include "form1_description.h"
 
 namespace vantrel::app {
@@ -29,6 +31,8 @@ using vantrel::app::Box;
 using vantrel::app::ControlDescription;
 using vantrel::app::ControlKind;
 using vantrel::app::kForm1;
+using vantrel::win::ControlId;
+using vantrel::win::RadioItemId;
 
 std::string g_program;
 std::string g_capture_dir;
@@ -131,13 +135,6 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(WaitFor([] {
       return (form_ = FindProgramWindow(vantrel::app::kFormClassName, vantrel::app::kFormCaption));
     })) << "the window did not appear";
-    EnumChildWindows(
-        form_,
-        [](HWND child, LPARAM) -> BOOL {
-          controls_.push_back(child);
-          return TRUE;
-        },
-        0);
   }
 
   static void TearDownTestSuite() {
@@ -178,23 +175,25 @@ class MainWindowTest : public ::testing::Test {
     return search.found;
   }
 
-  static HWND Control(const std::string& window_class, const std::string& text) {
-    for (HWND control : controls_) {
-      if (ClassOf(control) == window_class && TextOf(control) == text) return control;
+  // A control of the form, found by the identifier that the program gives it.
+  static HWND Control(const ControlDescription& control) {
+    HWND found = GetDlgItem(form_, ControlId(control));
+    if (found == nullptr) ADD_FAILURE() << "no control " << control.name;
+    return found;
+  }
+
+  // The item of a radio group that shows text.
+  static HWND Item(const ControlDescription& group, std::string_view text) {
+    for (size_t i = 0; i < group.items.size(); ++i) {
+      if (group.items[i] == text) return GetDlgItem(form_, RadioItemId(group, static_cast<int>(i)));
     }
-    ADD_FAILURE() << "no " << window_class << " control \"" << text << "\"";
+    ADD_FAILURE() << "no item " << text << " in " << group.name;
     return nullptr;
   }
 
-  static HWND Memo() {
-    for (HWND control : controls_) {
-      if (ClassOf(control) == "Edit") return control;
-    }
-    ADD_FAILURE() << "no memo";
-    return nullptr;
-  }
-  static HWND Send() { return Control("Button", kForm1.Send.text); }
-  static HWND ClearMemo() { return Control("Button", kForm1.clearMemo.text); }
+  static HWND Memo() { return Control(kForm1.Memo1); }
+  static HWND Send() { return Control(kForm1.Send); }
+  static HWND ClearMemo() { return Control(kForm1.clearMemo); }
   static HWND MessageBoxWindow() {
     return FindProgramWindow(kMessageBoxClass, vantrel::app::kApplicationTitle);
   }
@@ -227,8 +226,8 @@ class MainWindowTest : public ::testing::Test {
   }
 
   static void Choose(const std::string& rate, const std::string& port, bool clear_memo) {
-    SendMessageA(Control("Button", rate), BM_CLICK, 0, 0);
-    SendMessageA(Control("Button", port), BM_CLICK, 0, 0);
+    SendMessageA(Item(kForm1.baudRate, rate), BM_CLICK, 0, 0);
+    SendMessageA(Item(kForm1.commPort, port), BM_CLICK, 0, 0);
     SendMessageA(ClearMemo(), BM_SETCHECK, clear_memo ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 
@@ -243,7 +242,6 @@ class MainWindowTest : public ::testing::Test {
 
   static inline PROCESS_INFORMATION process_ = {};
   static inline HWND form_ = nullptr;
-  static inline std::vector<HWND> controls_;
 };
 
 TEST_F(MainWindowTest, WindowHasItsCaptionStyleAndSize) {
@@ -272,8 +270,10 @@ TEST_F(MainWindowTest, WindowHasItsCaptionStyleAndSize) {
 TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
   for (const ControlDescription& c : kForm1.All()) {
     SCOPED_TRACE(c.name);
-    HWND control = Control(WindowClassOf(c.kind), c.text);
+    HWND control = Control(c);
     ASSERT_NE(control, nullptr);
+    EXPECT_EQ(ClassOf(control), WindowClassOf(c.kind));
+    EXPECT_EQ(TextOf(control), c.text);
     EXPECT_EQ(BoxOf(control), c.box);
     EXPECT_TRUE(IsWindowVisible(control));
   }
@@ -293,13 +293,13 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
 TEST_F(MainWindowTest, RadioItemsFillColumnsTopToBottom) {
   for (const ControlDescription& group : {kForm1.baudRate, kForm1.commPort}) {
     SCOPED_TRACE(group.name);
-    const Box frame = BoxOf(Control("Button", group.text));
+    const Box frame = BoxOf(Control(group));
     const size_t rows = group.items.size() / static_cast<size_t>(group.columns);
     int previous_left = frame.left;
     for (size_t first = 0; first < group.items.size(); first += rows) {
       const std::span<const char* const> column = group.items.subspan(first, rows);
-      const Box top = BoxOf(Control("Button", column[0]));
-      const Box bottom = BoxOf(Control("Button", column[1]));
+      const Box top = BoxOf(Item(group, column[0]));
+      const Box bottom = BoxOf(Item(group, column[1]));
       EXPECT_EQ(top.left, bottom.left) << column[0] << " above " << column[1];
       EXPECT_GT(bottom.top, top.top) << column[0] << " above " << column[1];
       EXPECT_GT(top.left, previous_left) << column[0] << " right of the column before";
@@ -315,23 +315,21 @@ TEST_F(MainWindowTest, RadioItemsFillColumnsTopToBottom) {
   }
   // The first item of each group is chosen at start.
   for (const ControlDescription& group : {kForm1.baudRate, kForm1.commPort}) {
-    EXPECT_EQ(SendMessageA(Control("Button", group.items[0]), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(SendMessageA(Item(group, group.items[0]), BM_GETCHECK, 0, 0), BST_CHECKED);
   }
 }
 
 TEST_F(MainWindowTest, TabVisitsGroupsCheckBoxMemoAndSendInOrder) {
   Choose("9600", "1", false);
   const std::vector<HWND> order = {
-      Control("Button", "9600"), Control("Button", "1"), ClearMemo(), Memo(), Send(),
-      Control("Button", "9600")};
+      Item(kForm1.baudRate, "9600"), Item(kForm1.commPort, "1"), ClearMemo(), Memo(), Send(),
+      Item(kForm1.baudRate, "9600")};
   for (size_t i = 0; i + 1 < order.size(); ++i) {
     EXPECT_EQ(GetNextDlgTabItem(form_, order[i], FALSE), order[i + 1])
         << "after " << ClassOf(order[i]) << " \"" << TextOf(order[i]) << "\"";
   }
   for (const ControlDescription& label : {kForm1.Label1, kForm1.URLLabel1}) {
-    EXPECT_FALSE(GetWindowLongPtrA(Control(WindowClassOf(label.kind), label.text), GWL_STYLE) &
-                 WS_TABSTOP)
-        << label.name;
+    EXPECT_FALSE(GetWindowLongPtrA(Control(label), GWL_STYLE) & WS_TABSTOP) << label.name;
   }
 }
 
@@ -515,7 +513,8 @@ TEST_F(MainWindowTest, LinkOpensOnlyOnAReleaseInsideIt) {
                             static_cast<DWORD>(command.size() + 1)),
             ERROR_SUCCESS);
 
-  HWND link = Control(kUrlLabelClass, vantrel::app::kMakerUrl);
+  HWND link = Control(kForm1.URLLabel1);
+  ASSERT_EQ(TextOf(link), vantrel::app::kMakerUrl);
   const LPARAM inside = MAKELPARAM(5, 5);
   const LPARAM below = MAKELPARAM(5, 40);
   // Pressed, moved off and released there: nothing opens.
