@@ -72,11 +72,6 @@ struct Form1Controls {
   ControlDescription Send;
   ControlDescription Label1;
   ControlDescription URLLabel1;
-
-  // All of them: those the keyboard visits in their tab order, then the two labels.
-  constexpr std::array<ControlDescription, 7> All() const {
-    return {baudRate, commPort, clearMemo, Memo1, Send, Label1, URLLabel1};
-  }
 };
 
 inline constexpr Form1Controls kForm1 = {
@@ -100,10 +95,16 @@ inline constexpr Form1Controls kForm1 = {
     .URLLabel1 = {"URLLabel1", ControlKind::kUrlLabel, {224, 216, 85, 13}, kMakerUrl, kNoTabStop},
 };
 
-// How many controls the keyboard visits: the first ones of kForm1.All().
+// All of the form's controls: those the keyboard visits, in their tab order, then the labels.
+inline constexpr std::array<ControlDescription, 7> kForm1Controls = {
+    kForm1.baudRate, kForm1.commPort, kForm1.clearMemo, kForm1.Memo1,
+    kForm1.Send,     kForm1.Label1,   kForm1.URLLabel1,
+};
+
+// How many controls the keyboard visits: the first ones of kForm1Controls.
 constexpr int TabStopCount() {
   int count = 0;
-  for (const ControlDescription& control : kForm1.All()) {
+  for (const ControlDescription& control : kForm1Controls) {
     if (control.tab_order != kNoTabStop) ++count;
   }
   return count;
@@ -139,7 +140,7 @@ constexpr Box RadioItemBox(const ControlDescription& group, int index, int capti
 namespace form1_checks {
 
 constexpr bool TabStopsComeFirstInTheirOrder() {
-  const auto controls = kForm1.All();
+  const auto& controls = kForm1Controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const bool stop = static_cast<int>(i) < TabStopCount();
     if (controls[i].tab_order != (stop ? static_cast<int>(i) : kNoTabStop)) return false;

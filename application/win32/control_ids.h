@@ -12,7 +12,7 @@ namespace vantrel::win {
 // 100 for the first control of the form's description, 120 for the second and so on. All stay
 // clear of IDOK and IDCANCEL, which the dialog keys send.
 constexpr int ControlId(const app::ControlDescription& control) {
-  const auto controls = app::kForm1.All();
+  const auto& controls = app::kForm1Controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     if (std::string_view(controls[i].name) == control.name) return 100 + 20 * static_cast<int>(i);
   }

@@ -174,6 +174,15 @@ LRESULT CALLBACK TForm1::MemoProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   return DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
+void TForm1::FocusControl(HWND control) {
+  if (control == nullptr) return;
+  // A text box is entered with its whole text selected, as the dialog keys enter it.
+  if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+    SendMessageA(control, EM_SETSEL, 0, -1);
+  }
+  SetFocus(control);
+}
+
 LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
@@ -181,6 +190,16 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(font_);
+    case WM_NEXTDLGCTL:
+      // The memo answers Tab and Shift+Tab with this request, which a dialog's own procedure
+      // would carry out and an ordinary window's ignores: it is carried out here as a dialog
+      // does. wparam is the control to focus when lparam says so, otherwise the direction.
+      if (LOWORD(lparam) != 0) {
+        FocusControl(reinterpret_cast<HWND>(wparam));
+      } else {
+        FocusControl(GetNextDlgTabItem(handle_, GetFocus(), wparam != 0));
+      }
+      return 0;
     case WM_COMMAND:
       if (LOWORD(wparam) == ControlId(app::kForm1.Send) && HIWORD(wparam) == BN_CLICKED) {
         SendClick();

@@ -50,6 +50,8 @@ class TForm1 : private app::SendPressForm {
   // Adds the group's frame and its items, and ticks the first item.
   RadioGroup AddRadioGroup(const app::ControlDescription& group);
   void SendClick();
+  // Moves the keyboard focus to control.
+  void FocusControl(HWND control);
 
   // What a press reads of the form and does to it.
   int PortIndex() override;

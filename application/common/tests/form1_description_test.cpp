@@ -24,7 +24,7 @@ bool Overlap(const Box& a, const Box& b) {
 }
 
 TEST(Form1DescriptionTest, ControlsLieApartInsideTheClientArea) {
-  const auto controls = kForm1.All();
+  const auto& controls = kForm1Controls;
   for (std::size_t i = 0; i < controls.size(); ++i) {
     SCOPED_TRACE(controls[i].name);
     EXPECT_TRUE(Inside(controls[i].box, kClientArea)) << ::testing::PrintToString(controls[i].box);

@@ -33,6 +33,7 @@ using namespace Qt::StringLiterals;
 using vantrel::app::ControlDescription;
 using vantrel::app::ControlKind;
 using vantrel::app::kForm1;
+using vantrel::app::kForm1Controls;
 using vantrel::app::TForm1;
 using vantrel::app::UrlLabel;
 
@@ -274,7 +275,7 @@ void WindowTest::controls_data() {
   QTest::addColumn<QRect>("geometry");
   QTest::addColumn<QByteArray>("textProperty");
   QTest::addColumn<QString>("text");
-  for (const ControlDescription& control : kForm1.All()) {
+  for (const ControlDescription& control : kForm1Controls) {
     const QByteArray text_property = control.kind == ControlKind::kRadioGroup ? "title"_ba
                                      : control.kind == ControlKind::kMemo     ? "plainText"_ba
                                                                               : "text"_ba;
@@ -335,21 +336,43 @@ void WindowTest::radioItems() {
   }
 }
 
+// Tab and Shift+Tab go round the tab order from every control, the memo included, entering a
+// group at its selected item; Tab types nothing into the memo.
 void WindowTest::tabOrder() {
   QVERIFY(ShowActive());
+  Choose("baudRate", 1);
   Choose("commPort", 5);
-  Find<QGroupBox>("baudRate")->findChild<QButtonGroup*>()->button(0)->setFocus(Qt::TabFocusReason);
-  QStringList visited;
-  QWidget* commport_stop = nullptr;
-  for (int i = 0; i < 5; ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    visited << ControlOf(QApplication::focusWidget());
-    if (i == 0) commport_stop = QApplication::focusWidget();
+  auto* memo = Find<QPlainTextEdit>("Memo1");
+  memo->setPlainText(u"ab"_s);
+  QList<QWidget*> stops;
+  for (int i = 0; i < vantrel::app::TabStopCount(); ++i) {
+    const ControlDescription& control = kForm1Controls[i];
+    if (control.kind == ControlKind::kRadioGroup) {
+      stops << Find<QGroupBox>(control.name)->findChild<QButtonGroup*>()->checkedButton();
+    } else {
+      stops << Find<QWidget>(control.name);
+    }
   }
-  QCOMPARE(visited,
-           (QStringList{u"commPort"_s, u"clearMemo"_s, u"Memo1"_s, u"Send"_s, u"baudRate"_s}));
   // A group is entered at its selected item.
-  QCOMPARE(commport_stop, Find<QGroupBox>("commPort")->findChild<QButtonGroup*>()->button(5));
+  QCOMPARE(stops[0], Find<QGroupBox>("baudRate")->findChild<QButtonGroup*>()->button(1));
+  QCOMPARE(stops[1], Find<QGroupBox>("commPort")->findChild<QButtonGroup*>()->button(5));
+
+  const qsizetype count = stops.size();
+  for (qsizetype i = 0; i < count; ++i) {
+    const QString here = ControlOf(stops[i]);
+    stops[i]->setFocus(Qt::TabFocusReason);
+    QCOMPARE(ControlOf(QApplication::focusWidget()), here);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY2(QApplication::focusWidget() == stops[(i + count - 1) % count],
+             qPrintable(u"Shift+Tab from %1 went to %2"_s.arg(
+                 here, ControlOf(QApplication::focusWidget()))));
+    stops[i]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY2(
+        QApplication::focusWidget() == stops[(i + 1) % count],
+        qPrintable(u"Tab from %1 went to %2"_s.arg(here, ControlOf(QApplication::focusWidget()))));
+    QCOMPARE(memo->toPlainText(), u"ab"_s);
+  }
   QCOMPARE(Find<QLabel>("Label1")->focusPolicy(), Qt::NoFocus);
   QCOMPARE(Find<QLabel>("URLLabel1")->focusPolicy(), Qt::NoFocus);
 }

@@ -31,6 +31,7 @@ using vantrel::app::Box;
 using vantrel::app::ControlDescription;
 using vantrel::app::ControlKind;
 using vantrel::app::kForm1;
+using vantrel::app::kForm1Controls;
 using vantrel::win::ControlId;
 using vantrel::win::RadioItemId;
 
@@ -120,6 +121,40 @@ struct Key {
   UINT message;
   WPARAM wparam;
   LPARAM lparam;
+};
+
+// Shares the keyboard state and focus of the program's thread with this one while alive, so that
+// SetFocus reaches the program's controls and Shift can be held for its next key message. (A
+// posted key message does not change the state that GetKeyState reads.)
+class ShareInput {
+ public:
+  explicit ShareInput(DWORD thread)
+      : thread_(thread), attached_(AttachThreadInput(GetCurrentThreadId(), thread, TRUE) != FALSE) {
+    EXPECT_TRUE(attached_) << "cannot share the program's input, error " << GetLastError();
+  }
+  ~ShareInput() {
+    if (shift_held_) SetShift(false);
+    if (attached_) AttachThreadInput(GetCurrentThreadId(), thread_, FALSE);
+  }
+  ShareInput(const ShareInput&) = delete;
+  ShareInput& operator=(const ShareInput&) = delete;
+
+  void HoldShift() {
+    SetShift(true);
+    shift_held_ = true;
+  }
+
+ private:
+  static void SetShift(bool down) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+  }
+
+  DWORD thread_;
+  bool attached_;
+  bool shift_held_ = false;
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -225,6 +260,51 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(WaitFor([memo] { return SendMessageA(memo, EM_GETSEL, 0, 0) == 0; }));
   }
 
+  // The control that the keyboard reaches a control of the form by: a group's ticked item.
+  static HWND TabStopOf(const ControlDescription& control) {
+    if (control.kind != ControlKind::kRadioGroup) return Control(control);
+    for (int i = 0; i < static_cast<int>(control.items.size()); ++i) {
+      HWND item = GetDlgItem(form_, RadioItemId(control, i));
+      if (SendMessageA(item, BM_GETCHECK, 0, 0) == BST_CHECKED) return item;
+    }
+    ADD_FAILURE() << "no item ticked in " << control.name;
+    return nullptr;
+  }
+
+  // The window that has the keyboard focus in the program.
+  static HWND Focus() {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(process_.dwThreadId, &info)) return nullptr;
+    return info.hwndFocus;
+  }
+
+  // Puts the focus on control, as a click would, without clicking it.
+  static void GiveFocus(HWND control) {
+    ShareInput shared(process_.dwThreadId);
+    SetFocus(control);
+  }
+
+  // Presses Tab, or Shift+Tab when backwards, in the control that has the focus, and returns
+  // where the focus went once it left (or stayed, when expected is where it already was).
+  // Waits for expected, so that a slow program is not mistaken for a wrong one.
+  static HWND PressTab(bool backwards, HWND expected) {
+    HWND from = Focus();
+    {
+      ShareInput shared(process_.dwThreadId);
+      if (backwards) shared.HoldShift();
+      PostMessageA(from, WM_KEYDOWN, VK_TAB, 0x000F0001);
+      PostMessageA(from, WM_KEYUP, VK_TAB, 0xC00F0001);
+      WaitFor([expected] { return Focus() == expected; });
+    }
+    // A character that the key made is handled before a selection posted now.
+    HWND memo = Memo();
+    SendMessageA(memo, EM_SETSEL, 1, 1);
+    PostMessageA(memo, EM_SETSEL, 0, 0);
+    EXPECT_TRUE(WaitFor([memo] { return SendMessageA(memo, EM_GETSEL, 0, 0) == 0; }));
+    return Focus();
+  }
+
   static void Choose(const std::string& rate, const std::string& port, bool clear_memo) {
     SendMessageA(Item(kForm1.baudRate, rate), BM_CLICK, 0, 0);
     SendMessageA(Item(kForm1.commPort, port), BM_CLICK, 0, 0);
@@ -268,7 +348,7 @@ TEST_F(MainWindowTest, WindowHasItsCaptionStyleAndSize) {
 }
 
 TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
-  for (const ControlDescription& c : kForm1.All()) {
+  for (const ControlDescription& c : kForm1Controls) {
     SCOPED_TRACE(c.name);
     HWND control = Control(c);
     ASSERT_NE(control, nullptr);
@@ -319,14 +399,36 @@ TEST_F(MainWindowTest, RadioItemsFillColumnsTopToBottom) {
   }
 }
 
-TEST_F(MainWindowTest, TabVisitsGroupsCheckBoxMemoAndSendInOrder) {
-  Choose("9600", "1", false);
-  const std::vector<HWND> order = {
-      Item(kForm1.baudRate, "9600"), Item(kForm1.commPort, "1"), ClearMemo(), Memo(), Send(),
-      Item(kForm1.baudRate, "9600")};
-  for (size_t i = 0; i + 1 < order.size(); ++i) {
-    EXPECT_EQ(GetNextDlgTabItem(form_, order[i], FALSE), order[i + 1])
-        << "after " << ClassOf(order[i]) << " \"" << TextOf(order[i]) << "\"";
+// Tab and Shift+Tab go round the tab order from every control, the memo included, entering a
+// radio group at its ticked item; Tab types nothing into the memo. Each stop is left backwards,
+// reached again forwards and left forwards, so that every control is left both ways.
+TEST_F(MainWindowTest, TabAndShiftTabGoRoundTheTabOrder) {
+  Choose("4800", "6", false);
+  SetMemo("ab");
+  std::vector<HWND> stops;
+  for (int i = 0; i < vantrel::app::TabStopCount(); ++i)
+    stops.push_back(TabStopOf(kForm1Controls[i]));
+  ASSERT_EQ(stops[0], Item(kForm1.baudRate, "4800"));
+  ASSERT_EQ(stops[1], Item(kForm1.commPort, "6"));
+
+  const auto name_of = [&stops](HWND control) -> std::string {
+    for (size_t i = 0; i < stops.size(); ++i) {
+      if (stops[i] == control) return kForm1Controls[i].name;
+    }
+    return control == nullptr ? "(nothing)" : ClassOf(control) + " \"" + TextOf(control) + "\"";
+  };
+  const size_t count = stops.size();
+  for (size_t i = 0; i < count; ++i) {
+    const HWND here = stops[i];
+    const HWND before = stops[(i + count - 1) % count];
+    const HWND after = stops[(i + 1) % count];
+    SCOPED_TRACE(name_of(here));
+    GiveFocus(here);
+    ASSERT_EQ(name_of(Focus()), name_of(here));
+    EXPECT_EQ(name_of(PressTab(true, before)), name_of(before)) << "Shift+Tab";
+    GiveFocus(here);
+    EXPECT_EQ(name_of(PressTab(false, after)), name_of(after)) << "Tab";
+    EXPECT_EQ(TextOf(Memo()), "ab");
   }
   for (const ControlDescription& label : {kForm1.Label1, kForm1.URLLabel1}) {
     EXPECT_FALSE(GetWindowLongPtrA(Control(label), GWL_STYLE) & WS_TABSTOP) << label.name;
