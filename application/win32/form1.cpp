@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "control_ids.h"
+#include "form_font.h"
 #include "url_label.h"
 
 namespace vantrel::win {
@@ -35,11 +36,7 @@ bool TForm1::Create(HINSTANCE instance, HWND application_window, HICON icon) {
   window_class.lpszClassName = app::kFormClassName;
   RegisterClassExA(&window_class);
 
-  // A negative height asks for the character height; where the face is missing the system
-  // substitutes its own.
-  font_ = CreateFontA(-app::kFontPixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_DONTCARE, app::kFontFace);
+  font_ = CreateFormFont();
 
   RECT frame = {0, 0, app::kClientArea.width, app::kClientArea.height};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);

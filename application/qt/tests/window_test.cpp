@@ -11,6 +11,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -215,6 +217,7 @@ class WindowTest : public QObject {
   void enterPressesNothing();
   void hyperlink_data();
   void hyperlink();
+  void hyperlinkShowsTheWholeAddress();
 
  private:
   template <typename T>
@@ -587,6 +590,23 @@ void WindowTest::hyperlink() {
   } else {
     QVERIFY(opened.isEmpty());
   }
+}
+
+// Drawn in the window's font, underlined, the address fits the label.
+void WindowTest::hyperlinkShowsTheWholeAddress() {
+  auto* label = Find<UrlLabel>("URLLabel1");
+  QVERIFY(label != nullptr);
+  QCOMPARE(label->text(), Text(vantrel::app::kMakerUrl));
+  QFont font = vantrel::app::WindowFont();
+  font.setUnderline(true);
+  const int width = QFontMetrics(font).horizontalAdvance(label->text());
+  QVERIFY2(width <= label->contentsRect().width(),
+           qPrintable(u"%1 in %2 is %3 pixels wide; the link is %4 (the address is set by "
+                      "VANTREL_MAKER_URL)"_s.arg(label->text(), QFontInfo(font).family())
+                          .arg(width)
+                          .arg(label->contentsRect().width())));
+  // The label draws in that font.
+  QCOMPARE(QFontMetrics(label->font()).horizontalAdvance(label->text()), width);
 }
 
 QTEST_MAIN(WindowTest)

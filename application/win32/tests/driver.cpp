@@ -18,6 +18,7 @@
 
 #include "control_ids.h"
 #include "form1_description.h"
+#include "form_font.h"
 
 namespace vantrel::app {
 void PrintTo(const Box& box, std::ostream* out) {
@@ -594,6 +595,30 @@ TEST_F(MainWindowTest, EnterTypesNoLineBreak) {
     // Enter is not taken as a press of Send either.
     EXPECT_EQ(ReadCapture("COM1"), before);
   }
+}
+
+// The link shows its whole address: drawn in the form's face, underlined, it fits the label.
+TEST_F(MainWindowTest, LinkShowsTheWholeAddress) {
+  HWND link = Control(kForm1.URLLabel1);
+  ASSERT_EQ(TextOf(link), vantrel::app::kMakerUrl);
+  RECT bounds;
+  GetClientRect(link, &bounds);
+  HFONT font = vantrel::win::CreateFormFont(true);
+  ASSERT_NE(font, nullptr);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old_font = SelectObject(dc, font);
+  char face[LF_FACESIZE] = {};
+  GetTextFaceA(dc, sizeof(face), face);
+  const std::string address = vantrel::app::kMakerUrl;
+  SIZE extent = {};
+  ASSERT_TRUE(
+      GetTextExtentPoint32A(dc, address.c_str(), static_cast<int>(address.size()), &extent));
+  SelectObject(dc, old_font);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  EXPECT_LE(extent.cx, bounds.right)
+      << address << " in " << face << " is " << extent.cx << " pixels wide; the link is "
+      << bounds.right << " (the address is set by VANTREL_MAKER_URL)";
 }
 
 // The link opens its address through the shell only when a press on it is released inside it.
