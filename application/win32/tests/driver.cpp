@@ -75,6 +75,25 @@ const char* WindowClassOf(ControlKind kind) {
   return "Button";
 }
 
+// Window enumeration callbacks take the system's calling convention, which a lambda does not
+// have on 32-bit Windows.
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM windows) {
+  reinterpret_cast<std::vector<HWND>*>(windows)->push_back(hwnd);
+  return TRUE;
+}
+
+std::vector<HWND> ThreadWindows(DWORD thread) {
+  std::vector<HWND> windows;
+  EnumThreadWindows(thread, CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> windows;
+  EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
 template <typename Condition>
 bool WaitFor(Condition condition) {
   for (int i = 0; i < kPollLimit; ++i) {
@@ -121,7 +140,7 @@ std::string ReadSettings(const std::string& port) {
 struct Key {
   UINT message;
   WPARAM wparam;
-  LPARAM lparam;
+  DWORD lparam;  // the key's flags, all 32 bits of them, whatever the width of LPARAM
 };
 
 // Shares the keyboard state and focus of the program's thread with this one while alive, so that
@@ -190,25 +209,13 @@ class MainWindowTest : public ::testing::Test {
  protected:
   // A top-level window of the program's main thread, by class and caption.
   static HWND FindProgramWindow(const std::string& window_class, const std::string& caption) {
-    struct Search {
-      std::string window_class, caption;
-      HWND found;
-    } search{window_class, caption, nullptr};
-    EnumThreadWindows(
-        process_.dwThreadId,
-        [](HWND hwnd, LPARAM data) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(data);
-          char caption_text[256] = {};
-          GetWindowTextA(hwnd, caption_text, sizeof(caption_text));
-          if (IsWindowVisible(hwnd) && ClassOf(hwnd) == s->window_class &&
-              caption_text == s->caption) {
-            s->found = hwnd;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND hwnd : ThreadWindows(process_.dwThreadId)) {
+      // GetWindowText reads another process's caption without waiting for its thread.
+      char text[256] = {};
+      GetWindowTextA(hwnd, text, sizeof(text));
+      if (IsWindowVisible(hwnd) && ClassOf(hwnd) == window_class && text == caption) return hwnd;
+    }
+    return nullptr;
   }
 
   // A control of the form, found by the identifier that the program gives it.
@@ -256,7 +263,9 @@ class MainWindowTest : public ::testing::Test {
     // The text's length by message: GetWindowTextLength does not ask another process's window.
     const auto length = static_cast<WPARAM>(SendMessageA(memo, WM_GETTEXTLENGTH, 0, 0));
     SendMessageA(memo, EM_SETSEL, length, static_cast<LPARAM>(length));
-    for (const Key& key : keys) PostMessageA(memo, key.message, key.wparam, key.lparam);
+    for (const Key& key : keys) {
+      PostMessageA(memo, key.message, key.wparam, static_cast<LPARAM>(key.lparam));
+    }
     PostMessageA(memo, EM_SETSEL, 0, 0);
     ASSERT_TRUE(WaitFor([memo] { return SendMessageA(memo, EM_GETSEL, 0, 0) == 0; }));
   }
@@ -514,14 +523,7 @@ TEST_F(MainWindowTest, UnavailablePortShowsTheMessageBox) {
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = MessageBoxWindow()); })) << "no message box";
 
-    std::vector<HWND> children;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM data) -> BOOL {
-          reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    const std::vector<HWND> children = ChildrenOf(box);
     std::vector<std::string> buttons, texts;
     int icons = 0;
     for (HWND child : children) {
