@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "form1_description.h"
+
 namespace vantrel::app {
 
 int PortFromChoice(int port_index) {
@@ -9,9 +11,10 @@ int PortFromChoice(int port_index) {
 }
 
 int BaudRateFromChoice(int rate_index) {
+  const std::span<const char* const> items = kForm1.baudRate.items;
   // The group always has one of its items selected; anything else is taken as the first.
-  if (rate_index < 0 || rate_index >= static_cast<int>(std::size(kBaudRates))) return kBaudRates[0];
-  return kBaudRates[rate_index];
+  if (rate_index < 0 || rate_index >= static_cast<int>(items.size())) rate_index = 0;
+  return DecimalValue(items[rate_index]);
 }
 
 TextHandOver::TextHandOver(std::string_view bytes) {
@@ -23,13 +26,18 @@ TextHandOver::TextHandOver(std::string_view bytes) {
   storage_.back() = '\0';
 }
 
-bool RunSendPress(int port_index, int rate_index, std::string_view memo_text,
-                  const LibraryCalls& calls) {
-  if (calls.open(PortFromChoice(port_index), BaudRateFromChoice(rate_index)) == 0) return false;
-  const TextHandOver text(memo_text);
+void RunSendPress(SendPressForm& form, const LibraryCalls& calls) {
+  const int port = PortFromChoice(form.PortIndex());
+  const int baud_rate = BaudRateFromChoice(form.RateIndex());
+  if (calls.open(port, baud_rate) == 0) {
+    form.ShowPortUnavailable();
+    return;
+  }
+  // The buffer lives to the end of the press, past the emptying of the memo it was taken from.
+  const TextHandOver text(form.MemoText());
   calls.send(text.text());
   calls.close();
-  return true;
+  if (form.ClearMemoTicked()) form.EmptyMemo();
 }
 
 }  // namespace vantrel::app

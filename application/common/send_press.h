@@ -1,8 +1,9 @@
 // What a press of Send does, the same in every window: choices to port and rate, the text
-// hand-over, and the order of the library calls.
+// hand-over, and the order in which the press reads the form and calls the library.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,12 +11,11 @@
 
 namespace vantrel::app {
 
-inline constexpr int kBaudRates[] = {9600, 4800, 2400, 1200};  // in the order the group lists them
-inline constexpr int kPortCount = 8;
-inline constexpr int kMemoLimit = 480;
-
-int PortFromChoice(int port_index);      // item 0 is port 1
-int BaudRateFromChoice(int rate_index);  // item 0 is 9600
+// The port number for an item index of the port group: item 0 is port 1.
+int PortFromChoice(int port_index);
+// The baud rate for an item index of the rate group, the rate that the item shows: item 0 is
+// 9600.
+int BaudRateFromChoice(int rate_index);
 
 // The memo's text laid out as the library reads a text: a 4-byte little-endian count, the bytes
 // and a zero byte. The buffer is the window's own; the library neither changes nor frees it.
@@ -36,10 +36,29 @@ struct LibraryCalls {
   int32_t(VNTRLK05_CALL* close)() = SER_CLOSE;
 };
 
-// Opens the chosen port; if it opened, sends memo_text (single bytes, lines ending in CR LF)
-// and closes the port. Returns whether the port opened: when it did not, the window shows
-// "Port unavailable. Please try another"; when it did, the window empties the memo if asked to.
-bool RunSendPress(int port_index, int rate_index, std::string_view memo_text,
-                  const LibraryCalls& calls = {});
+// The form as a press of Send sees it; each window answers from its own controls. A press asks
+// in the order of its steps, so nothing is read before the step that needs it.
+class SendPressForm {
+ public:
+  virtual ~SendPressForm() = default;
+
+  virtual int PortIndex() = 0;  // the item index of commPort
+  virtual int RateIndex() = 0;  // the item index of baudRate
+  // The memo's whole text as the library takes it: single bytes, lines ending in CR LF.
+  virtual std::string MemoText() = 0;
+  virtual bool ClearMemoTicked() = 0;
+  virtual void EmptyMemo() = 0;
+  // Shows "Port unavailable. Please try another" in a modal message box, and returns once the
+  // user has answered it.
+  virtual void ShowPortUnavailable() = 0;
+};
+
+// Runs one press of Send on form through calls, in this order:
+//  1. the port number from commPort's item index; 2. the baud rate from baudRate's;
+//  3. SER_OPEN; 4. if that returns zero, the message box, and the press ends: the memo and the
+//     check box are not looked at;
+//  5. otherwise the memo's text, laid out in a buffer of the press's own, to SER_SEND_BV, and
+//     then SER_CLOSE; 6. the memo emptied if clearMemo is ticked; 7. the buffer released.
+void RunSendPress(SendPressForm& form, const LibraryCalls& calls = {});
 
 }  // namespace vantrel::app

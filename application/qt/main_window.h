@@ -6,45 +6,45 @@
 #include <QFont>
 #include <QWidget>
 
+#include "form1_description.h"
 #include "memo_box.h"
 #include "send_press.h"
-#include "vantrel_version.h"
 
 namespace vantrel::app {
-
-// The title of the program: its launcher entry and the caption of its message box. The window's
-// own caption differs from it in the last letter.
-inline constexpr char16_t kApplicationTitle[] = u"" VANTREL_APPLICATION_TITLE;
-inline constexpr char16_t kWindowCaption[] = u"" VANTREL_FORM_CAPTION;
-inline constexpr char16_t kPortUnavailable[] = u"Port unavailable. Please try another";
 
 // The face and size the window was laid out for, with faces of similar width after it for
 // systems that do not have it.
 QFont WindowFont();
 
-// The main window. Its controls carry the object names baudRate, commPort, clearMemo, Memo1,
-// Send, Label1 and URLLabel1.
-class TForm1 : public QWidget {
+// The main window, built from the form's description. Its controls carry the object names the
+// description gives them: baudRate, commPort, clearMemo, Memo1, Send, Label1 and URLLabel1.
+class TForm1 : public QWidget, private SendPressForm {
   Q_OBJECT
 
  public:
   // calls: the library functions that a press of Send uses.
   explicit TForm1(LibraryCalls calls = {}, QWidget* parent = nullptr);
 
-  void EmptyMemo() { memo_->clear(); }
+  void EmptyMemo() override { Memo1->clear(); }
 
   // Opens the chosen port, sends the memo's text and closes the port again; reports a port that
   // does not open in a modal message box.
   void SendClick();
 
  private:
-  void ShowPortUnavailable();
+  // What a press reads of the form and does to it.
+  int PortIndex() override { return commPort->checkedId(); }
+  int RateIndex() override { return baudRate->checkedId(); }
+  std::string MemoText() override { return Memo1->Bytes(); }
+  bool ClearMemoTicked() override { return clearMemo->isChecked(); }
+  void ShowPortUnavailable() override;
 
   LibraryCalls calls_;
-  QButtonGroup* baud_rate_ = nullptr;
-  QButtonGroup* comm_port_ = nullptr;
-  QCheckBox* clear_memo_ = nullptr;
-  MemoBox* memo_ = nullptr;
+  // The form's controls that a press reads, by their names in the form.
+  QButtonGroup* baudRate = nullptr;
+  QButtonGroup* commPort = nullptr;
+  QCheckBox* clearMemo = nullptr;
+  MemoBox* Memo1 = nullptr;
 };
 
 }  // namespace vantrel::app

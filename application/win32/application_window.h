@@ -4,11 +4,7 @@
 
 #include <windows.h>
 
-#include "vantrel_version.h"
-
 namespace vantrel::win {
-
-inline constexpr char kApplicationTitle[] = VANTREL_APPLICATION_TITLE;
 
 // A top-level window of zero size, shown so that it has the program's one taskbar entry. The main
 // form is owned by it and so has no entry of its own; minimising the form minimises this window,

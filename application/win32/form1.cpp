@@ -2,60 +2,19 @@
 
 #include <commctrl.h>
 
-#include "application_window.h"
-#include "send_press.h"
+#include "control_ids.h"
+#include "form_font.h"
 #include "url_label.h"
-#include "vantrel_version.h"
 
 namespace vantrel::win {
 
 namespace {
 
-constexpr int kClientWidth = 321;
-constexpr int kClientHeight = 239;
 constexpr DWORD kFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
-// Control identifiers stay clear of IDOK and IDCANCEL, which the dialog keys send.
-enum ControlId : int {
-  kBaudRateId = 100,
-  kBaudRateItemId = 110,  // 110 to 113
-  kCommPortId = 120,
-  kCommPortItemId = 130,  // 130 to 137
-  kClearMemoId = 140,
-  kMemoId = 150,
-  kSendId = 160,
-  kLabelId = 170,
-  kUrlLabelId = 180,
-};
-
-constexpr const char* kBaudRateItems[] = {"9600", "4800", "2400", "1200"};
-constexpr const char* kCommPortItems[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
-constexpr char kLabelText[] =
-    "Type text and press Send. To send by ASCII code, type <#> where # is the code (0-255).";
-constexpr char kPortUnavailable[] = "Port unavailable. Please try another";
-
-struct Box {
-  int left, top, width, height;
-};
-
-// A radio group lays its items out in columns, filling each column from the top before the next
-// one starts, below a caption line of the font's height.
-Box RadioItemBox(const Box& group, int index, int count, int columns, int text_height) {
-  const int per_column = (count + columns - 1) / columns;
-  const int item_width = (group.width - 10) / columns;
-  const int free_height = group.height - text_height - 5;
-  const int item_height = free_height / per_column;
-  const int top_margin = text_height + 1 + (free_height % per_column) / 2;
-  return {group.left + 8 + (index / per_column) * item_width,
-          group.top + top_margin + (index % per_column) * item_height, item_width, item_height};
-}
-
-template <size_t N>
-int CheckedIndex(const std::array<HWND, N>& items) {
-  for (size_t i = 0; i < N; ++i) {
-    if (SendMessageA(items[i], BM_GETCHECK, 0, 0) == BST_CHECKED) return static_cast<int>(i);
-  }
-  return 0;
+// Controls with a tab stop begin a group of their own, so that the arrow keys stay in them.
+DWORD TabStyle(const app::ControlDescription& control) {
+  return control.tab_order == app::kNoTabStop ? WS_GROUP : WS_GROUP | WS_TABSTOP;
 }
 
 }  // namespace
@@ -74,36 +33,38 @@ bool TForm1::Create(HINSTANCE instance, HWND application_window, HICON icon) {
   window_class.hIcon = icon;
   window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window_class.lpszClassName = kFormClass;
+  window_class.lpszClassName = app::kFormClassName;
   RegisterClassExA(&window_class);
 
-  // 8 point at 96 dots per inch; where the face is missing the system substitutes its own.
-  font_ = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  font_ = CreateFormFont();
 
-  RECT frame = {0, 0, kClientWidth, kClientHeight};
+  RECT frame = {0, 0, app::kClientArea.width, app::kClientArea.height};
   AdjustWindowRectEx(&frame, kFormStyle, FALSE, 0);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
   const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  return CreateWindowExA(0, kFormClass, kFormCaption, kFormStyle, left, top, width, height,
-                         application_window, nullptr, instance, this) != nullptr;
+  return CreateWindowExA(0, app::kFormClassName, app::kFormCaption, kFormStyle, left, top, width,
+                         height, application_window, nullptr, instance, this) != nullptr;
 }
 
-HWND TForm1::AddControl(DWORD ex_style, const char* window_class, const char* text, DWORD style,
-                        int id, int left, int top, int width, int height) {
+HWND TForm1::AddWindow(DWORD ex_style, const char* window_class, const char* text, DWORD style,
+                       int id, const app::Box& box) {
   HWND control = CreateWindowExA(
-      ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, left, top, width, height,
-      handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+      ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, box.left, box.top, box.width,
+      box.height, handle_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
       reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(handle_, GWLP_HINSTANCE)), nullptr);
   SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   return control;
 }
 
-void TForm1::CreateControls() {
-  // Controls are made in tab order: the dialog keys walk them in the order they were made.
+HWND TForm1::AddControl(const app::ControlDescription& control, DWORD ex_style,
+                        const char* window_class, DWORD style) {
+  return AddWindow(ex_style, window_class, control.text, style | TabStyle(control),
+                   ControlId(control), control.box);
+}
+
+TForm1::RadioGroup TForm1::AddRadioGroup(const app::ControlDescription& group) {
   HDC dc = GetDC(handle_);
   HGDIOBJ old_font = SelectObject(dc, font_);
   TEXTMETRICA metrics = {};
@@ -111,86 +72,84 @@ void TForm1::CreateControls() {
   SelectObject(dc, old_font);
   ReleaseDC(handle_, dc);
 
-  struct RadioGroup {
-    const char* caption;
-    int id;
-    int item_id;
-    Box box;
-    int columns;
-    const char* const* items;
-    HWND* handles;
-    int count;
-  };
-  const RadioGroup groups[] = {
-      {"Baud Rate",
-       kBaudRateId,
-       kBaudRateItemId,
-       {8, 8, 129, 65},
-       2,
-       kBaudRateItems,
-       baud_rate_items_.data(),
-       static_cast<int>(baud_rate_items_.size())},
-      {"Comm Port",
-       kCommPortId,
-       kCommPortItemId,
-       {152, 8, 161, 65},
-       4,
-       kCommPortItems,
-       comm_port_items_.data(),
-       static_cast<int>(comm_port_items_.size())},
-  };
-  for (const RadioGroup& group : groups) {
-    AddControl(0, WC_BUTTONA, group.caption, BS_GROUPBOX | WS_GROUP, group.id, group.box.left,
-               group.box.top, group.box.width, group.box.height);
-    for (int i = 0; i < group.count; ++i) {
-      const Box item = RadioItemBox(group.box, i, group.count, group.columns, metrics.tmHeight);
-      const DWORD first = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
-      group.handles[i] =
-          AddControl(0, WC_BUTTONA, group.items[i], BS_AUTORADIOBUTTON | first, group.item_id + i,
-                     item.left, item.top, item.width, item.height);
-    }
-    SendMessageA(group.handles[0], BM_SETCHECK, BST_CHECKED, 0);
+  RadioGroup made;
+  made.frame =
+      AddWindow(0, WC_BUTTONA, group.text, BS_GROUPBOX | WS_GROUP, ControlId(group), group.box);
+  // The items sit over the frame, in the form's coordinates.
+  for (int i = 0; i < static_cast<int>(group.items.size()); ++i) {
+    app::Box item = app::RadioItemBox(group, i, metrics.tmHeight);
+    item.left += group.box.left;
+    item.top += group.box.top;
+    // The first item takes the group's tab stop; ticking an item moves the stop to it.
+    const DWORD first = i == 0 ? TabStyle(group) : 0;
+    made.items.push_back(AddWindow(0, WC_BUTTONA, group.items[i], BS_AUTORADIOBUTTON | first,
+                                   RadioItemId(group, i), item));
   }
-  clear_memo_ = AddControl(0, WC_BUTTONA, "Clear text box after sending data.",
-                           BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, kClearMemoId, 16, 160, 201, 17);
-  // Multi-line, wrapping (no ES_AUTOHSCROLL), without ES_WANTRETURN.
-  memo_ = AddControl(WS_EX_CLIENTEDGE, WC_EDITA, "",
-                     ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_GROUP | WS_TABSTOP, kMemoId, 8,
-                     88, 305, 65);
-  SendMessageA(memo_, EM_LIMITTEXT, app::kMemoLimit, 0);
-  SetWindowSubclass(memo_, MemoProc, 0, 0);
-  send_ = AddControl(0, WC_BUTTONA, "Sen&d", BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, kSendId, 232,
-                     176, 75, 25);
-  AddControl(0, WC_STATICA, kLabelText, SS_LEFT | WS_GROUP, kLabelId, 16, 184, 183, 39);
-  HWND url_label =
-      CreateUrlLabel(handle_, kUrlLabelId, 224, 216, 85, 13, VANTREL_MAKER_URL, VANTREL_MAKER_URL);
-  SendMessageA(url_label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  focused_ = baud_rate_items_[0];
+  SendMessageA(made.items[0], BM_SETCHECK, BST_CHECKED, 0);
+  return made;
 }
 
-void TForm1::ClearMemoText() {
-  SetWindowTextA(memo_, "");
+int TForm1::RadioGroup::ItemIndex() const {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (SendMessageA(items[i], BM_GETCHECK, 0, 0) == BST_CHECKED) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+void TForm1::CreateControls() {
+  // Controls are made in tab order: the dialog keys walk them in the order they were made.
+  const app::Form1Controls& form = app::kForm1;
+  baudRate = AddRadioGroup(form.baudRate);
+  commPort = AddRadioGroup(form.commPort);
+  clearMemo = AddControl(form.clearMemo, 0, WC_BUTTONA, BS_AUTOCHECKBOX);
+  // Multi-line, wrapping (no ES_AUTOHSCROLL), without ES_WANTRETURN.
+  Memo1 = AddControl(form.Memo1, WS_EX_CLIENTEDGE, WC_EDITA,
+                     ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL);
+  SendMessageA(Memo1, EM_LIMITTEXT, app::kMemoLimit, 0);
+  SetWindowSubclass(Memo1, MemoProc, 0, 0);
+  Send = AddControl(form.Send, 0, WC_BUTTONA, BS_PUSHBUTTON);
+  Label1 = AddControl(form.Label1, 0, WC_STATICA, SS_LEFT);
+  const app::Box& link = form.URLLabel1.box;
+  URLLabel1 = CreateUrlLabel(handle_, ControlId(form.URLLabel1), link.left, link.top, link.width,
+                             link.height, form.URLLabel1.text, app::kMakerUrl);
+  SendMessageA(URLLabel1, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  focused_ = baudRate.items[0];
+}
+
+void TForm1::EmptyMemo() {
+  SetWindowTextA(Memo1, "");
 }
 
 bool TForm1::PreTranslate(MSG* msg) {
   return handle_ != nullptr && IsDialogMessageA(handle_, msg) != FALSE;
 }
 
-std::string TForm1::MemoText() const {
-  std::string text(static_cast<size_t>(GetWindowTextLengthA(memo_)) + 1, '\0');
+void TForm1::SendClick() {
+  app::RunSendPress(*this);
+}
+
+int TForm1::PortIndex() {
+  return commPort.ItemIndex();
+}
+
+int TForm1::RateIndex() {
+  return baudRate.ItemIndex();
+}
+
+std::string TForm1::MemoText() {
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(Memo1)) + 1, '\0');
   text.resize(
-      static_cast<size_t>(GetWindowTextA(memo_, text.data(), static_cast<int>(text.size()))));
+      static_cast<size_t>(GetWindowTextA(Memo1, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
-void TForm1::SendClick() {
-  if (!app::RunSendPress(CheckedIndex(comm_port_items_), CheckedIndex(baud_rate_items_),
-                         MemoText())) {
-    // Centred on the screen by the system; OK answers both Enter and Esc.
-    MessageBoxA(handle_, kPortUnavailable, kApplicationTitle, MB_OK);
-    return;
-  }
-  if (SendMessageA(clear_memo_, BM_GETCHECK, 0, 0) == BST_CHECKED) ClearMemoText();
+bool TForm1::ClearMemoTicked() {
+  return SendMessageA(clearMemo, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TForm1::ShowPortUnavailable() {
+  // Centred on the screen by the system; OK answers both Enter and Esc.
+  MessageBoxA(handle_, app::kPortUnavailable, app::kApplicationTitle, MB_OK);
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -212,6 +171,15 @@ LRESULT CALLBACK TForm1::MemoProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   return DefSubclassProc(hwnd, message, wparam, lparam);
 }
 
+void TForm1::FocusControl(HWND control) {
+  if (control == nullptr) return;
+  // A text box is entered with its whole text selected, as the dialog keys enter it.
+  if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+    SendMessageA(control, EM_SETSEL, 0, -1);
+  }
+  SetFocus(control);
+}
+
 LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
@@ -219,8 +187,18 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(font_);
+    case WM_NEXTDLGCTL:
+      // The memo answers Tab and Shift+Tab with this request, which a dialog's own procedure
+      // would carry out and an ordinary window's ignores: it is carried out here as a dialog
+      // does. wparam is the control to focus when lparam says so, otherwise the direction.
+      if (LOWORD(lparam) != 0) {
+        FocusControl(reinterpret_cast<HWND>(wparam));
+      } else {
+        FocusControl(GetNextDlgTabItem(handle_, GetFocus(), wparam != 0));
+      }
+      return 0;
     case WM_COMMAND:
-      if (LOWORD(wparam) == kSendId && HIWORD(wparam) == BN_CLICKED) {
+      if (LOWORD(wparam) == ControlId(app::kForm1.Send) && HIWORD(wparam) == BN_CLICKED) {
         SendClick();
         return 0;
       }

@@ -19,12 +19,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*command_l
                    int show_command) {
   HICON icon = LoadIconA(instance, "MAINICON");
   vantrel::win::ApplicationWindow application;
-  if (!application.Create(instance, vantrel::win::kApplicationTitle, icon)) return 1;
+  if (!application.Create(instance, vantrel::app::kApplicationTitle, icon)) return 1;
 
   vantrel::win::TForm1 form;
   if (!form.Create(instance, application.handle(), icon)) return 1;
   application.set_main_form(form.handle());
-  form.ClearMemoText();
+  form.EmptyMemo();
   ShowWindow(form.handle(), show_command);
   UpdateWindow(form.handle());
 

@@ -11,6 +11,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,12 +26,16 @@
 #include <functional>
 #include <memory>
 
+#include "form1_description.h"
 #include "main_window.h"
 #include "memo_text.h"
 #include "url_label.h"
-#include "vantrel_version.h"
 
 using namespace Qt::StringLiterals;
+using vantrel::app::ControlDescription;
+using vantrel::app::ControlKind;
+using vantrel::app::kForm1;
+using vantrel::app::kForm1Controls;
 using vantrel::app::TForm1;
 using vantrel::app::UrlLabel;
 
@@ -161,6 +167,10 @@ class BoxAnswerer : public QObject {
   BoxSeen seen_;
 };
 
+QString Text(const char* text) {
+  return QString::fromLatin1(text);
+}
+
 // The name of the control that holds w: a radio button belongs to its group.
 QString ControlOf(const QWidget* w) {
   if (w == nullptr) return u"(none)"_s;
@@ -207,6 +217,7 @@ class WindowTest : public QObject {
   void enterPressesNothing();
   void hyperlink_data();
   void hyperlink();
+  void hyperlinkShowsTheWholeAddress();
 
  private:
   template <typename T>
@@ -227,7 +238,7 @@ class WindowTest : public QObject {
 
 void WindowTest::initTestCase() {
   // No press may reach a real serial device: every port is mapped, most to nothing.
-  for (int port = 1; port <= vantrel::app::kPortCount; ++port) {
+  for (int port = 1; port <= vantrel::kPortCount; ++port) {
     qputenv(PortVariable(port).constData(), MissingDevice(port));
   }
 }
@@ -243,10 +254,11 @@ void WindowTest::cleanup() {
 }
 
 void WindowTest::window() {
-  QCOMPARE(form_->windowTitle(), u"Vantrel v1.0d"_s);
-  QCOMPARE(form_->size(), QSize(321, 239));
-  QCOMPARE(form_->minimumSize(), QSize(321, 239));
-  QCOMPARE(form_->maximumSize(), QSize(321, 239));
+  const QSize client_size(vantrel::app::kClientArea.width, vantrel::app::kClientArea.height);
+  QCOMPARE(form_->windowTitle(), Text(vantrel::app::kFormCaption));
+  QCOMPARE(form_->size(), client_size);
+  QCOMPARE(form_->minimumSize(), client_size);
+  QCOMPARE(form_->maximumSize(), client_size);
   const Qt::WindowFlags flags = form_->windowFlags();
   QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
   QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -258,7 +270,7 @@ void WindowTest::window() {
       form_->geometry().center() - form_->screen()->availableGeometry().center();
   QVERIFY2(qAbs(off_centre.x()) <= 1 && qAbs(off_centre.y()) <= 1,
            qPrintable(u"off by %1,%2"_s.arg(off_centre.x()).arg(off_centre.y())));
-  QCOMPARE(form_->font().pixelSize(), 11);
+  QCOMPARE(form_->font().pixelSize(), vantrel::app::kFontPixelHeight);
 }
 
 void WindowTest::controls_data() {
@@ -266,19 +278,15 @@ void WindowTest::controls_data() {
   QTest::addColumn<QRect>("geometry");
   QTest::addColumn<QByteArray>("textProperty");
   QTest::addColumn<QString>("text");
-  QTest::newRow("baudRate") << "baudRate"_ba << QRect(8, 8, 129, 65) << "title"_ba
-                            << u"Baud Rate"_s;
-  QTest::newRow("commPort") << "commPort"_ba << QRect(152, 8, 161, 65) << "title"_ba
-                            << u"Comm Port"_s;
-  QTest::newRow("clearMemo") << "clearMemo"_ba << QRect(16, 160, 201, 17) << "text"_ba
-                             << u"Clear text box after sending data."_s;
-  QTest::newRow("Memo1") << "Memo1"_ba << QRect(8, 88, 305, 65) << "plainText"_ba << QString();
-  QTest::newRow("Send") << "Send"_ba << QRect(232, 176, 75, 25) << "text"_ba << u"Sen&d"_s;
-  QTest::newRow("Label1")
-      << "Label1"_ba << QRect(16, 184, 183, 39) << "text"_ba
-      << u"Type text and press Send. To send by ASCII code, type <#> where # is the code (0-255)."_s;
-  QTest::newRow("URLLabel1") << "URLLabel1"_ba << QRect(224, 216, 85, 13) << "text"_ba
-                             << QString::fromLatin1(VANTREL_MAKER_URL);
+  for (const ControlDescription& control : kForm1Controls) {
+    const QByteArray text_property = control.kind == ControlKind::kRadioGroup ? "title"_ba
+                                     : control.kind == ControlKind::kMemo     ? "plainText"_ba
+                                                                              : "text"_ba;
+    const vantrel::app::Box& box = control.box;
+    QTest::newRow(control.name) << QByteArray(control.name)
+                                << QRect(box.left, box.top, box.width, box.height) << text_property
+                                << Text(control.text);
+  }
 }
 
 void WindowTest::controls() {
@@ -297,11 +305,11 @@ void WindowTest::radioItems_data() {
   QTest::addColumn<QByteArray>("group");
   QTest::addColumn<QStringList>("items");
   QTest::addColumn<int>("columns");
-  QTest::newRow("baudRate") << "baudRate"_ba
-                            << QStringList{u"9600"_s, u"4800"_s, u"2400"_s, u"1200"_s} << 2;
-  QTest::newRow("commPort") << "commPort"_ba << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s,
-                                                            u"5"_s, u"6"_s, u"7"_s, u"8"_s}
-                            << 4;
+  for (const ControlDescription& group : {kForm1.baudRate, kForm1.commPort}) {
+    QStringList items;
+    for (const char* item : group.items) items << Text(item);
+    QTest::newRow(group.name) << QByteArray(group.name) << items << group.columns;
+  }
 }
 
 void WindowTest::radioItems() {
@@ -331,21 +339,43 @@ void WindowTest::radioItems() {
   }
 }
 
+// Tab and Shift+Tab go round the tab order from every control, the memo included, entering a
+// group at its selected item; Tab types nothing into the memo.
 void WindowTest::tabOrder() {
   QVERIFY(ShowActive());
+  Choose("baudRate", 1);
   Choose("commPort", 5);
-  Find<QGroupBox>("baudRate")->findChild<QButtonGroup*>()->button(0)->setFocus(Qt::TabFocusReason);
-  QStringList visited;
-  QWidget* commport_stop = nullptr;
-  for (int i = 0; i < 5; ++i) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    visited << ControlOf(QApplication::focusWidget());
-    if (i == 0) commport_stop = QApplication::focusWidget();
+  auto* memo = Find<QPlainTextEdit>("Memo1");
+  memo->setPlainText(u"ab"_s);
+  QList<QWidget*> stops;
+  for (int i = 0; i < vantrel::app::TabStopCount(); ++i) {
+    const ControlDescription& control = kForm1Controls[i];
+    if (control.kind == ControlKind::kRadioGroup) {
+      stops << Find<QGroupBox>(control.name)->findChild<QButtonGroup*>()->checkedButton();
+    } else {
+      stops << Find<QWidget>(control.name);
+    }
   }
-  QCOMPARE(visited,
-           (QStringList{u"commPort"_s, u"clearMemo"_s, u"Memo1"_s, u"Send"_s, u"baudRate"_s}));
   // A group is entered at its selected item.
-  QCOMPARE(commport_stop, Find<QGroupBox>("commPort")->findChild<QButtonGroup*>()->button(5));
+  QCOMPARE(stops[0], Find<QGroupBox>("baudRate")->findChild<QButtonGroup*>()->button(1));
+  QCOMPARE(stops[1], Find<QGroupBox>("commPort")->findChild<QButtonGroup*>()->button(5));
+
+  const qsizetype count = stops.size();
+  for (qsizetype i = 0; i < count; ++i) {
+    const QString here = ControlOf(stops[i]);
+    stops[i]->setFocus(Qt::TabFocusReason);
+    QCOMPARE(ControlOf(QApplication::focusWidget()), here);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY2(QApplication::focusWidget() == stops[(i + count - 1) % count],
+             qPrintable(u"Shift+Tab from %1 went to %2"_s.arg(
+                 here, ControlOf(QApplication::focusWidget()))));
+    stops[i]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY2(
+        QApplication::focusWidget() == stops[(i + 1) % count],
+        qPrintable(u"Tab from %1 went to %2"_s.arg(here, ControlOf(QApplication::focusWidget()))));
+    QCOMPARE(memo->toPlainText(), u"ab"_s);
+  }
   QCOMPARE(Find<QLabel>("Label1")->focusPolicy(), Qt::NoFocus);
   QCOMPARE(Find<QLabel>("URLLabel1")->focusPolicy(), Qt::NoFocus);
 }
@@ -434,8 +464,8 @@ void WindowTest::portUnavailable() {
   QTest::mouseClick(Find<QPushButton>("Send"), Qt::LeftButton);
   const BoxSeen& seen = answerer.seen();
   QVERIFY(seen.shown);
-  QCOMPARE(seen.title, u"Vantrel v1.0c"_s);
-  QCOMPARE(seen.text, u"Port unavailable. Please try another"_s);
+  QCOMPARE(seen.title, Text(vantrel::app::kApplicationTitle));
+  QCOMPARE(seen.text, Text(vantrel::app::kPortUnavailable));
   QCOMPARE(seen.icon, QMessageBox::NoIcon);
   QCOMPARE(seen.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
   QVERIFY(seen.escape_is_ok);
@@ -556,10 +586,27 @@ void WindowTest::hyperlink() {
   QTest::mouseRelease(label, Qt::LeftButton, {}, release_at);
   QCOMPARE(label->colour(), QColor(Qt::blue));
   if (releaseInside) {
-    QCOMPARE(opened, QList<QUrl>{QUrl(QString::fromLatin1(VANTREL_MAKER_URL))});
+    QCOMPARE(opened, QList<QUrl>{QUrl(Text(vantrel::app::kMakerUrl))});
   } else {
     QVERIFY(opened.isEmpty());
   }
+}
+
+// Drawn in the window's font, underlined, the address fits the label.
+void WindowTest::hyperlinkShowsTheWholeAddress() {
+  auto* label = Find<UrlLabel>("URLLabel1");
+  QVERIFY(label != nullptr);
+  QCOMPARE(label->text(), Text(vantrel::app::kMakerUrl));
+  QFont font = vantrel::app::WindowFont();
+  font.setUnderline(true);
+  const int width = QFontMetrics(font).horizontalAdvance(label->text());
+  QVERIFY2(width <= label->contentsRect().width(),
+           qPrintable(u"%1 in %2 is %3 pixels wide; the link is %4 (the address is set by "
+                      "VANTREL_MAKER_URL)"_s.arg(label->text(), QFontInfo(font).family())
+                          .arg(width)
+                          .arg(label->contentsRect().width())));
+  // The label draws in that font.
+  QCOMPARE(QFontMetrics(label->font()).horizontalAdvance(label->text()), width);
 }
 
 QTEST_MAIN(WindowTest)

@@ -11,18 +11,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "vantrel_version.h"
+#include "control_ids.h"
+#include "form1_description.h"
+#include "form_font.h"
+
+namespace vantrel::app {
+void PrintTo(const Box& box, std::ostream* out) {
+  *out << "(" << box.left << "," << box.top << " " << box.width << "x" << box.height << ")";
+}
+}  // namespace vantrel::app
 
 namespace {
+
+using vantrel::app::Box;
+using vantrel::app::ControlDescription;
+using vantrel::app::ControlKind;
+using vantrel::app::kForm1;
+using vantrel::app::kForm1Controls;
+using vantrel::win::ControlId;
+using vantrel::win::RadioItemId;
 
 std::string g_program;
 std::string g_capture_dir;
 
 constexpr int kPollLimit = 400;  // times 25 ms: a bound for a hung program, not a speed check
-constexpr char kPortUnavailable[] = "Port unavailable. Please try another";
+constexpr const char* kMessageBoxClass = "#32770";
+constexpr const char* kUrlLabelClass = "VantrelUrlLabel";
 
 std::string TextOf(HWND hwnd) {
   const auto length = SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
@@ -37,6 +56,42 @@ std::string ClassOf(HWND hwnd) {
   char name[64] = {};
   GetClassNameA(hwnd, name, sizeof(name));
   return name;
+}
+
+// The window class that the program makes a control of the form's kind from.
+const char* WindowClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kMemo:
+      return "Edit";
+    case ControlKind::kLabel:
+      return "Static";
+    case ControlKind::kUrlLabel:
+      return kUrlLabelClass;
+    case ControlKind::kRadioGroup:
+    case ControlKind::kCheckBox:
+    case ControlKind::kPushButton:
+      break;
+  }
+  return "Button";
+}
+
+// Window enumeration callbacks take the system's calling convention, which a lambda does not
+// have on 32-bit Windows.
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM windows) {
+  reinterpret_cast<std::vector<HWND>*>(windows)->push_back(hwnd);
+  return TRUE;
+}
+
+std::vector<HWND> ThreadWindows(DWORD thread) {
+  std::vector<HWND> windows;
+  EnumThreadWindows(thread, CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+std::vector<HWND> ChildrenOf(HWND parent) {
+  std::vector<HWND> windows;
+  EnumChildWindows(parent, CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
 }
 
 template <typename Condition>
@@ -81,21 +136,46 @@ std::string ReadSettings(const std::string& port) {
   return text.substr(0, text.find('\n'));
 }
 
-struct Box {
-  int left, top, width, height;
-  bool operator==(const Box&) const = default;
-};
-
 // A keyboard message as the system would post it to the focused control.
 struct Key {
   UINT message;
   WPARAM wparam;
-  LPARAM lparam;
+  DWORD lparam;  // the key's flags, all 32 bits of them, whatever the width of LPARAM
 };
 
-void PrintTo(const Box& box, std::ostream* out) {
-  *out << "(" << box.left << "," << box.top << " " << box.width << "x" << box.height << ")";
-}
+// Shares the keyboard state and focus of the program's thread with this one while alive, so that
+// SetFocus reaches the program's controls and Shift can be held for its next key message. (A
+// posted key message does not change the state that GetKeyState reads.)
+class ShareInput {
+ public:
+  explicit ShareInput(DWORD thread)
+      : thread_(thread), attached_(AttachThreadInput(GetCurrentThreadId(), thread, TRUE) != FALSE) {
+    EXPECT_TRUE(attached_) << "cannot share the program's input, error " << GetLastError();
+  }
+  ~ShareInput() {
+    if (shift_held_) SetShift(false);
+    if (attached_) AttachThreadInput(GetCurrentThreadId(), thread_, FALSE);
+  }
+  ShareInput(const ShareInput&) = delete;
+  ShareInput& operator=(const ShareInput&) = delete;
+
+  void HoldShift() {
+    SetShift(true);
+    shift_held_ = true;
+  }
+
+ private:
+  static void SetShift(bool down) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+  }
+
+  DWORD thread_;
+  bool attached_;
+  bool shift_held_ = false;
+};
 
 class MainWindowTest : public ::testing::Test {
  public:
@@ -107,15 +187,9 @@ class MainWindowTest : public ::testing::Test {
                                nullptr, nullptr, &startup, &process_))
         << "cannot start " << g_program << ", error " << GetLastError();
     WaitForInputIdle(process_.hProcess, 20000);
-    ASSERT_TRUE(WaitFor([] { return (form_ = FindProgramWindow("TForm1", "Vantrel v1.0d")); }))
-        << "the window did not appear";
-    EnumChildWindows(
-        form_,
-        [](HWND child, LPARAM) -> BOOL {
-          controls_.push_back(child);
-          return TRUE;
-        },
-        0);
+    ASSERT_TRUE(WaitFor([] {
+      return (form_ = FindProgramWindow(vantrel::app::kFormClassName, vantrel::app::kFormCaption));
+    })) << "the window did not appear";
   }
 
   static void TearDownTestSuite() {
@@ -135,44 +209,37 @@ class MainWindowTest : public ::testing::Test {
  protected:
   // A top-level window of the program's main thread, by class and caption.
   static HWND FindProgramWindow(const std::string& window_class, const std::string& caption) {
-    struct Search {
-      std::string window_class, caption;
-      HWND found;
-    } search{window_class, caption, nullptr};
-    EnumThreadWindows(
-        process_.dwThreadId,
-        [](HWND hwnd, LPARAM data) -> BOOL {
-          auto* s = reinterpret_cast<Search*>(data);
-          char caption_text[256] = {};
-          GetWindowTextA(hwnd, caption_text, sizeof(caption_text));
-          if (IsWindowVisible(hwnd) && ClassOf(hwnd) == s->window_class &&
-              caption_text == s->caption) {
-            s->found = hwnd;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-  }
-
-  static HWND Control(const std::string& window_class, const std::string& text) {
-    for (HWND control : controls_) {
-      if (ClassOf(control) == window_class && TextOf(control) == text) return control;
+    for (HWND hwnd : ThreadWindows(process_.dwThreadId)) {
+      // GetWindowText reads another process's caption without waiting for its thread.
+      char text[256] = {};
+      GetWindowTextA(hwnd, text, sizeof(text));
+      if (IsWindowVisible(hwnd) && ClassOf(hwnd) == window_class && text == caption) return hwnd;
     }
-    ADD_FAILURE() << "no " << window_class << " control \"" << text << "\"";
     return nullptr;
   }
 
-  static HWND Memo() {
-    for (HWND control : controls_) {
-      if (ClassOf(control) == "Edit") return control;
+  // A control of the form, found by the identifier that the program gives it.
+  static HWND Control(const ControlDescription& control) {
+    HWND found = GetDlgItem(form_, ControlId(control));
+    if (found == nullptr) ADD_FAILURE() << "no control " << control.name;
+    return found;
+  }
+
+  // The item of a radio group that shows text.
+  static HWND Item(const ControlDescription& group, std::string_view text) {
+    for (size_t i = 0; i < group.items.size(); ++i) {
+      if (group.items[i] == text) return GetDlgItem(form_, RadioItemId(group, static_cast<int>(i)));
     }
-    ADD_FAILURE() << "no memo";
+    ADD_FAILURE() << "no item " << text << " in " << group.name;
     return nullptr;
   }
-  static HWND Send() { return Control("Button", "Sen&d"); }
-  static HWND ClearMemo() { return Control("Button", "Clear text box after sending data."); }
+
+  static HWND Memo() { return Control(kForm1.Memo1); }
+  static HWND Send() { return Control(kForm1.Send); }
+  static HWND ClearMemo() { return Control(kForm1.clearMemo); }
+  static HWND MessageBoxWindow() {
+    return FindProgramWindow(kMessageBoxClass, vantrel::app::kApplicationTitle);
+  }
 
   // The control's place in the form's client area.
   static Box BoxOf(HWND control) {
@@ -196,14 +263,61 @@ class MainWindowTest : public ::testing::Test {
     // The text's length by message: GetWindowTextLength does not ask another process's window.
     const auto length = static_cast<WPARAM>(SendMessageA(memo, WM_GETTEXTLENGTH, 0, 0));
     SendMessageA(memo, EM_SETSEL, length, static_cast<LPARAM>(length));
-    for (const Key& key : keys) PostMessageA(memo, key.message, key.wparam, key.lparam);
+    for (const Key& key : keys) {
+      PostMessageA(memo, key.message, key.wparam, static_cast<LPARAM>(key.lparam));
+    }
     PostMessageA(memo, EM_SETSEL, 0, 0);
     ASSERT_TRUE(WaitFor([memo] { return SendMessageA(memo, EM_GETSEL, 0, 0) == 0; }));
   }
 
+  // The control that the keyboard reaches a control of the form by: a group's ticked item.
+  static HWND TabStopOf(const ControlDescription& control) {
+    if (control.kind != ControlKind::kRadioGroup) return Control(control);
+    for (int i = 0; i < static_cast<int>(control.items.size()); ++i) {
+      HWND item = GetDlgItem(form_, RadioItemId(control, i));
+      if (SendMessageA(item, BM_GETCHECK, 0, 0) == BST_CHECKED) return item;
+    }
+    ADD_FAILURE() << "no item ticked in " << control.name;
+    return nullptr;
+  }
+
+  // The window that has the keyboard focus in the program.
+  static HWND Focus() {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(process_.dwThreadId, &info)) return nullptr;
+    return info.hwndFocus;
+  }
+
+  // Puts the focus on control, as a click would, without clicking it.
+  static void GiveFocus(HWND control) {
+    ShareInput shared(process_.dwThreadId);
+    SetFocus(control);
+  }
+
+  // Presses Tab, or Shift+Tab when backwards, in the control that has the focus, and returns
+  // where the focus went once it left (or stayed, when expected is where it already was).
+  // Waits for expected, so that a slow program is not mistaken for a wrong one.
+  static HWND PressTab(bool backwards, HWND expected) {
+    HWND from = Focus();
+    {
+      ShareInput shared(process_.dwThreadId);
+      if (backwards) shared.HoldShift();
+      PostMessageA(from, WM_KEYDOWN, VK_TAB, 0x000F0001);
+      PostMessageA(from, WM_KEYUP, VK_TAB, 0xC00F0001);
+      WaitFor([expected] { return Focus() == expected; });
+    }
+    // A character that the key made is handled before a selection posted now.
+    HWND memo = Memo();
+    SendMessageA(memo, EM_SETSEL, 1, 1);
+    PostMessageA(memo, EM_SETSEL, 0, 0);
+    EXPECT_TRUE(WaitFor([memo] { return SendMessageA(memo, EM_GETSEL, 0, 0) == 0; }));
+    return Focus();
+  }
+
   static void Choose(const std::string& rate, const std::string& port, bool clear_memo) {
-    SendMessageA(Control("Button", rate), BM_CLICK, 0, 0);
-    SendMessageA(Control("Button", port), BM_CLICK, 0, 0);
+    SendMessageA(Item(kForm1.baudRate, rate), BM_CLICK, 0, 0);
+    SendMessageA(Item(kForm1.commPort, port), BM_CLICK, 0, 0);
     SendMessageA(ClearMemo(), BM_SETCHECK, clear_memo ? BST_CHECKED : BST_UNCHECKED, 0);
   }
 
@@ -218,14 +332,13 @@ class MainWindowTest : public ::testing::Test {
 
   static inline PROCESS_INFORMATION process_ = {};
   static inline HWND form_ = nullptr;
-  static inline std::vector<HWND> controls_;
 };
 
 TEST_F(MainWindowTest, WindowHasItsCaptionStyleAndSize) {
   RECT client;
   GetClientRect(form_, &client);
-  EXPECT_EQ(client.right, 321);
-  EXPECT_EQ(client.bottom, 239);
+  EXPECT_EQ(client.right, vantrel::app::kClientArea.width);
+  EXPECT_EQ(client.bottom, vantrel::app::kClientArea.height);
 
   const auto style = static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE));
   EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
@@ -241,30 +354,16 @@ TEST_F(MainWindowTest, WindowHasItsCaptionStyleAndSize) {
   // The application window owns the form and carries the application title.
   HWND owner = GetWindow(form_, GW_OWNER);
   ASSERT_NE(owner, nullptr);
-  EXPECT_EQ(TextOf(owner), "Vantrel v1.0c");
+  EXPECT_EQ(TextOf(owner), vantrel::app::kApplicationTitle);
 }
 
 TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
-  struct Case {
-    const char* window_class;
-    const char* text;
-    Box box;
-  };
-  const Case cases[] = {
-      {"Button", "Baud Rate", {8, 8, 129, 65}},
-      {"Button", "Comm Port", {152, 8, 161, 65}},
-      {"Button", "Clear text box after sending data.", {16, 160, 201, 17}},
-      {"Edit", "", {8, 88, 305, 65}},
-      {"Button", "Sen&d", {232, 176, 75, 25}},
-      {"Static",
-       "Type text and press Send. To send by ASCII code, type <#> where # is the code (0-255).",
-       {16, 184, 183, 39}},
-      {"VantrelUrlLabel", VANTREL_MAKER_URL, {224, 216, 85, 13}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    HWND control = Control(c.window_class, c.text);
+  for (const ControlDescription& c : kForm1Controls) {
+    SCOPED_TRACE(c.name);
+    HWND control = Control(c);
     ASSERT_NE(control, nullptr);
+    EXPECT_EQ(ClassOf(control), WindowClassOf(c.kind));
+    EXPECT_EQ(TextOf(control), c.text);
     EXPECT_EQ(BoxOf(control), c.box);
     EXPECT_TRUE(IsWindowVisible(control));
   }
@@ -274,7 +373,7 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
   EXPECT_TRUE(memo_style & WS_VSCROLL);
   EXPECT_FALSE(memo_style & ES_AUTOHSCROLL) << "long lines must wrap";
   EXPECT_FALSE(memo_style & ES_WANTRETURN);
-  EXPECT_EQ(SendMessageA(Memo(), EM_GETLIMITTEXT, 0, 0), 480);
+  EXPECT_EQ(SendMessageA(Memo(), EM_GETLIMITTEXT, 0, 0), vantrel::app::kMemoLimit);
 
   const auto send_style = static_cast<DWORD>(GetWindowLongPtrA(Send(), GWL_STYLE));
   EXPECT_NE(send_style & BS_TYPEMASK, static_cast<DWORD>(BS_DEFPUSHBUTTON));
@@ -282,21 +381,15 @@ TEST_F(MainWindowTest, ControlsSitAtTheirPlacesWithTheirTexts) {
 }
 
 TEST_F(MainWindowTest, RadioItemsFillColumnsTopToBottom) {
-  struct Group {
-    const char* caption;
-    std::vector<std::vector<const char*>> columns;
-  };
-  const Group groups[] = {
-      {"Baud Rate", {{"9600", "4800"}, {"2400", "1200"}}},
-      {"Comm Port", {{"1", "2"}, {"3", "4"}, {"5", "6"}, {"7", "8"}}},
-  };
-  for (const Group& group : groups) {
-    SCOPED_TRACE(group.caption);
-    const Box frame = BoxOf(Control("Button", group.caption));
+  for (const ControlDescription& group : {kForm1.baudRate, kForm1.commPort}) {
+    SCOPED_TRACE(group.name);
+    const Box frame = BoxOf(Control(group));
+    const size_t rows = group.items.size() / static_cast<size_t>(group.columns);
     int previous_left = frame.left;
-    for (const auto& column : group.columns) {
-      const Box top = BoxOf(Control("Button", column[0]));
-      const Box bottom = BoxOf(Control("Button", column[1]));
+    for (size_t first = 0; first < group.items.size(); first += rows) {
+      const std::span<const char* const> column = group.items.subspan(first, rows);
+      const Box top = BoxOf(Item(group, column[0]));
+      const Box bottom = BoxOf(Item(group, column[1]));
       EXPECT_EQ(top.left, bottom.left) << column[0] << " above " << column[1];
       EXPECT_GT(bottom.top, top.top) << column[0] << " above " << column[1];
       EXPECT_GT(top.left, previous_left) << column[0] << " right of the column before";
@@ -308,29 +401,48 @@ TEST_F(MainWindowTest, RadioItemsFillColumnsTopToBottom) {
         EXPECT_LE(item.top + item.height, frame.top + frame.height);
       }
     }
+    EXPECT_EQ(rows, 2u);
   }
   // The first item of each group is chosen at start.
-  EXPECT_EQ(SendMessageA(Control("Button", "9600"), BM_GETCHECK, 0, 0), BST_CHECKED);
-  EXPECT_EQ(SendMessageA(Control("Button", "1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+  for (const ControlDescription& group : {kForm1.baudRate, kForm1.commPort}) {
+    EXPECT_EQ(SendMessageA(Item(group, group.items[0]), BM_GETCHECK, 0, 0), BST_CHECKED);
+  }
 }
 
-TEST_F(MainWindowTest, TabVisitsGroupsCheckBoxMemoAndSendInOrder) {
-  Choose("9600", "1", false);
-  const std::vector<HWND> order = {
-      Control("Button", "9600"), Control("Button", "1"), ClearMemo(), Memo(), Send(),
-      Control("Button", "9600")};
-  for (size_t i = 0; i + 1 < order.size(); ++i) {
-    EXPECT_EQ(GetNextDlgTabItem(form_, order[i], FALSE), order[i + 1])
-        << "after " << ClassOf(order[i]) << " \"" << TextOf(order[i]) << "\"";
+// Tab and Shift+Tab go round the tab order from every control, the memo included, entering a
+// radio group at its ticked item; Tab types nothing into the memo. Each stop is left backwards,
+// reached again forwards and left forwards, so that every control is left both ways.
+TEST_F(MainWindowTest, TabAndShiftTabGoRoundTheTabOrder) {
+  Choose("4800", "6", false);
+  SetMemo("ab");
+  std::vector<HWND> stops;
+  for (int i = 0; i < vantrel::app::TabStopCount(); ++i)
+    stops.push_back(TabStopOf(kForm1Controls[i]));
+  ASSERT_EQ(stops[0], Item(kForm1.baudRate, "4800"));
+  ASSERT_EQ(stops[1], Item(kForm1.commPort, "6"));
+
+  const auto name_of = [&stops](HWND control) -> std::string {
+    for (size_t i = 0; i < stops.size(); ++i) {
+      if (stops[i] == control) return kForm1Controls[i].name;
+    }
+    return control == nullptr ? "(nothing)" : ClassOf(control) + " \"" + TextOf(control) + "\"";
+  };
+  const size_t count = stops.size();
+  for (size_t i = 0; i < count; ++i) {
+    const HWND here = stops[i];
+    const HWND before = stops[(i + count - 1) % count];
+    const HWND after = stops[(i + 1) % count];
+    SCOPED_TRACE(name_of(here));
+    GiveFocus(here);
+    ASSERT_EQ(name_of(Focus()), name_of(here));
+    EXPECT_EQ(name_of(PressTab(true, before)), name_of(before)) << "Shift+Tab";
+    GiveFocus(here);
+    EXPECT_EQ(name_of(PressTab(false, after)), name_of(after)) << "Tab";
+    EXPECT_EQ(TextOf(Memo()), "ab");
   }
-  const auto label_style = GetWindowLongPtrA(
-      Control(
-          "Static",
-          "Type text and press Send. To send by ASCII code, type <#> where # is the code (0-255)."),
-      GWL_STYLE);
-  EXPECT_FALSE(label_style & WS_TABSTOP);
-  EXPECT_FALSE(GetWindowLongPtrA(Control("VantrelUrlLabel", VANTREL_MAKER_URL), GWL_STYLE) &
-               WS_TABSTOP);
+  for (const ControlDescription& label : {kForm1.Label1, kForm1.URLLabel1}) {
+    EXPECT_FALSE(GetWindowLongPtrA(Control(label), GWL_STYLE) & WS_TABSTOP) << label.name;
+  }
 }
 
 // A press on a port that opens sends the translated text and empties the memo only when asked to.
@@ -366,7 +478,7 @@ TEST_F(MainWindowTest, SendWritesTheTranslatedTextAndClosesThePort) {
     // ptyhost records the settings as it notices them, which may be after the press.
     EXPECT_TRUE(WaitFor([&] { return ReadSettings("COM1").rfind(c.expected_settings, 0) == 0; }))
         << ReadSettings("COM1");
-    EXPECT_EQ(FindProgramWindow("#32770", "Vantrel v1.0c"), nullptr);
+    EXPECT_EQ(MessageBoxWindow(), nullptr);
   }
 }
 
@@ -378,7 +490,7 @@ TEST_F(MainWindowTest, PressSendsToTheMappedDisplay) {
   Choose("9600", "1", true);
   SetMemo(text);
   SendMessageA(Send(), BM_CLICK, 0, 0);
-  EXPECT_EQ(FindProgramWindow("#32770", "Vantrel v1.0c"), nullptr) << "the port did not open";
+  EXPECT_EQ(MessageBoxWindow(), nullptr) << "the port did not open";
   EXPECT_EQ(TextOf(Memo()), "");
 }
 
@@ -409,17 +521,9 @@ TEST_F(MainWindowTest, UnavailablePortShowsTheMessageBox) {
     // Posted: the press stays in the message box until it is answered.
     PostMessageA(Send(), BM_CLICK, 0, 0);
     HWND box = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (box = FindProgramWindow("#32770", "Vantrel v1.0c")); }))
-        << "no message box";
+    ASSERT_TRUE(WaitFor([&] { return (box = MessageBoxWindow()); })) << "no message box";
 
-    std::vector<HWND> children;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM data) -> BOOL {
-          reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    const std::vector<HWND> children = ChildrenOf(box);
     std::vector<std::string> buttons, texts;
     int icons = 0;
     for (HWND child : children) {
@@ -434,7 +538,7 @@ TEST_F(MainWindowTest, UnavailablePortShowsTheMessageBox) {
         texts.push_back(TextOf(child));
     }
     EXPECT_EQ(buttons, std::vector<std::string>{"OK"});
-    EXPECT_EQ(texts, std::vector<std::string>{kPortUnavailable});
+    EXPECT_EQ(texts, std::vector<std::string>{vantrel::app::kPortUnavailable});
     EXPECT_EQ(icons, 0);
     RECT frame;
     GetWindowRect(box, &frame);
@@ -449,7 +553,7 @@ TEST_F(MainWindowTest, UnavailablePortShowsTheMessageBox) {
     ASSERT_NE(focus, nullptr);
     PostMessageA(focus, WM_KEYDOWN, c.dismiss_key, 1);
     PostMessageA(focus, WM_KEYUP, c.dismiss_key, 0xC0000001);
-    EXPECT_TRUE(WaitFor([] { return FindProgramWindow("#32770", "Vantrel v1.0c") == nullptr; }));
+    EXPECT_TRUE(WaitFor([] { return MessageBoxWindow() == nullptr; }));
     EXPECT_TRUE(WaitFor([] { return IsWindowEnabled(form_) != FALSE; }));
     EXPECT_EQ(TextOf(Memo()), "kept <1>");
     EXPECT_EQ(ReadCapture("COM1"), before);
@@ -495,6 +599,30 @@ TEST_F(MainWindowTest, EnterTypesNoLineBreak) {
   }
 }
 
+// The link shows its whole address: drawn in the form's face, underlined, it fits the label.
+TEST_F(MainWindowTest, LinkShowsTheWholeAddress) {
+  HWND link = Control(kForm1.URLLabel1);
+  ASSERT_EQ(TextOf(link), vantrel::app::kMakerUrl);
+  RECT bounds;
+  GetClientRect(link, &bounds);
+  HFONT font = vantrel::win::CreateFormFont(true);
+  ASSERT_NE(font, nullptr);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old_font = SelectObject(dc, font);
+  char face[LF_FACESIZE] = {};
+  GetTextFaceA(dc, sizeof(face), face);
+  const std::string address = vantrel::app::kMakerUrl;
+  SIZE extent = {};
+  ASSERT_TRUE(
+      GetTextExtentPoint32A(dc, address.c_str(), static_cast<int>(address.size()), &extent));
+  SelectObject(dc, old_font);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  EXPECT_LE(extent.cx, bounds.right)
+      << address << " in " << face << " is " << extent.cx << " pixels wide; the link is "
+      << bounds.right << " (the address is set by VANTREL_MAKER_URL)";
+}
+
 // The link opens its address through the shell only when a press on it is released inside it.
 // The shell's handler for http addresses is replaced by this program, which records what it is
 // asked to open instead of starting a browser.
@@ -514,7 +642,8 @@ TEST_F(MainWindowTest, LinkOpensOnlyOnAReleaseInsideIt) {
                             static_cast<DWORD>(command.size() + 1)),
             ERROR_SUCCESS);
 
-  HWND link = Control("VantrelUrlLabel", VANTREL_MAKER_URL);
+  HWND link = Control(kForm1.URLLabel1);
+  ASSERT_EQ(TextOf(link), vantrel::app::kMakerUrl);
   const LPARAM inside = MAKELPARAM(5, 5);
   const LPARAM below = MAKELPARAM(5, 40);
   // Pressed, moved off and released there: nothing opens.
@@ -526,7 +655,7 @@ TEST_F(MainWindowTest, LinkOpensOnlyOnAReleaseInsideIt) {
   PostMessageA(link, WM_LBUTTONUP, 0, inside);
   std::string opened;
   EXPECT_TRUE(WaitFor([&] { return !(opened = ReadWholeFile(record)).empty(); }));
-  EXPECT_EQ(opened, std::string(VANTREL_MAKER_URL) + "\n");
+  EXPECT_EQ(opened, std::string(vantrel::app::kMakerUrl) + "\n");
 
   if (had_previous) {
     RegSetKeyValueA(HKEY_CLASSES_ROOT, kHandlerKey, nullptr, REG_SZ, previous,
