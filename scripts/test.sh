@@ -24,9 +24,12 @@ for preset in sys.argv[1:]:
     except (OSError, ET.ParseError):
         print(f"{preset}: no test report")
         continue
-    tests, failures = int(suite.get("tests", 0)), int(suite.get("failures", 0))
-    print(f"{preset}: {tests - failures} passed, {failures} failed")
-    total += tests
+    cases = suite.findall("testcase")
+    # A case that passed ran and holds no failure; one that was not run counts as failed.
+    failures = sum(1 for case in cases
+                   if case.get("status") != "run" or case.find("failure") is not None)
+    print(f"{preset}: {len(cases) - failures} passed, {failures} failed")
+    total += len(cases)
     bad += failures
 print(f"total: {total - bad} passed, {bad} failed")
 PY

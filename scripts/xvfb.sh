@@ -23,7 +23,10 @@ start)
   ;;
 stop)
   if [ -f "$dir/pid" ]; then
-    kill "$(cat "$dir/pid")" 2>/dev/null || true
+    pid=$(cat "$dir/pid")
+    kill "$pid" 2>/dev/null || true
+    # A server still ending removes its socket, which the next one may have taken the number of.
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
     rm -f "$dir/pid"
   fi
   ;;
