@@ -217,5 +217,31 @@ TEST(DisplayTerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   EXPECT_NE(dark.find("backlight off"), std::string::npos);
 }
 
+// Glyphs that are not text show their dots: in the glass as braille, below it at full size.
+TEST(DisplayTerminalPictureTest, ShowsCustomCharactersByTheirDots) {
+  DisplayModule module({20, 4}, *FindProtocol("mtxorb"));
+  // Pattern 2: the two left dot columns, as LCDd's horizontal bar draws two dots.
+  module.Feed(std::string("\xfeN\x02\x18\x18\x18\x18\x18\x18\x18\x18", 11) + "a\x02\xff");
+  const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
+  // Braille dots 1, 2, 3 and 7 are the left column; all eight is the solid block.
+  EXPECT_NE(picture.find("a\u2847\u28ff "), std::string::npos);
+  EXPECT_NE(picture.find("custom characters 0-7:"), std::string::npos);
+  EXPECT_NE(picture.find("\u2588\u2588   "), std::string::npos) << "pattern 2, two rows a line";
+  EXPECT_NE(picture.find("vantrel display 20x4 mtxorb on /dev/pts/7"), std::string::npos);
+}
+
+TEST(DisplayTerminalPictureTest, SixDotCellsAndTheInvertingCursor) {
+  DisplayModule module({20, 4}, *FindProtocol("cfontz"));
+  // A single dot in the gap column, top left, is the first braille dot.
+  module.Feed(
+      std::string("\x19\x03\x20\x00\x00\x00\x00\x00\x00\x00\x83"
+                  "B\x07",
+                  13));
+  const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
+  EXPECT_NE(picture.find("\u2801B\x1b[7m "), std::string::npos);
+  EXPECT_NE(picture.find("custom characters 128-135:"), std::string::npos);
+  EXPECT_NE(picture.find("inverting block"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vantrel::display
