@@ -1,47 +1,20 @@
 // The pictures of the screen: the text frame, the dots of a cell, and the PNG file.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "picture_reader.h"
 #include "screen_picture.h"
 #include "terminal_view.h"
 
 namespace vantrel::display {
 namespace {
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  std::array<uint8_t, 3> At(int x, int y) const {
-    const uint8_t* pixel = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return {pixel[0], pixel[1], pixel[2]};
-  }
-};
-
-Image ReadPng(const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  Image result;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return result;
-  }
-  image.format = PNG_FORMAT_RGB;
-  result.width = static_cast<int>(image.width);
-  result.height = static_cast<int>(image.height);
-  result.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
-    ADD_FAILURE() << path << ": " << image.message;
-  }
-  return result;
-}
+using support::DotLit;
+using support::Image;
+using support::ReadPng;
 
 class DisplayPictureTest : public ::testing::Test {
  protected:
@@ -163,12 +136,6 @@ TEST_F(DisplayPictureTest, PngHasTheModuleSizeAndShowsTheText) {
   const PixelSize wide = PngSnapshotSize({40, 4});
   EXPECT_GT(wide.width, size.width);
   EXPECT_EQ(wide.height, size.height);
-}
-
-// Dots are read back from the picture: lit ones are dark on the backlit glass.
-bool DotLit(const Image& image, CellPosition cell, int dot_row, int dot_column) {
-  const PixelPosition dot = PngDotPosition(cell, dot_row, dot_column);
-  return image.At(dot.x + 1, dot.y + 1)[1] < 100;
 }
 
 TEST_F(DisplayPictureTest, PngDrawsTheDotsOfEachCellWidth) {
