@@ -40,6 +40,34 @@ TemporaryFolder::~TemporaryFolder() {
   if (!path_.empty()) std::filesystem::remove_all(path_);
 }
 
+std::optional<std::string> LineReader::Next(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const size_t newline = pending_.find('\n');
+    if (newline != std::string::npos) {
+      std::string line = pending_.substr(0, newline);
+      pending_.erase(0, newline + 1);
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (fd_ < 0 || left.count() <= 0) return std::nullopt;
+    pollfd readable{fd_, POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[1024];
+    const ssize_t count = read(fd_, buffer, sizeof buffer);
+    if (count <= 0) return std::nullopt;
+    pending_.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+std::string LineReader::Rest() {
+  std::string text = std::move(pending_);
+  pending_.clear();
+  if (fd_ >= 0) text += ReadAll(fd_);
+  return text;
+}
+
 Program::Program(const std::vector<std::string>& args, const std::vector<std::string>& env,
                  const std::optional<OutputFiles>& files)
     : files_(files) {
@@ -69,6 +97,7 @@ Program::Program(const std::vector<std::string>& args, const std::vector<std::st
     close(err[1]);
     stdout_fd_ = out[0];
     stderr_fd_ = err[0];
+    stdout_ = LineReader(stdout_fd_);
   }
 }
 
@@ -94,24 +123,7 @@ void Program::Signal(int signal_number) {
 }
 
 std::optional<std::string> Program::ReadLine(std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    const size_t newline = pending_.find('\n');
-    if (newline != std::string::npos) {
-      std::string line = pending_.substr(0, newline);
-      pending_.erase(0, newline + 1);
-      return line;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (stdout_fd_ < 0 || left.count() <= 0) return std::nullopt;
-    pollfd readable{stdout_fd_, POLLIN, 0};
-    if (poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buffer[1024];
-    const ssize_t count = read(stdout_fd_, buffer, sizeof buffer);
-    if (count <= 0) return std::nullopt;
-    pending_.append(buffer, static_cast<size_t>(count));
-  }
+  return stdout_.Next(timeout);
 }
 
 std::string Program::ReadDevice() {
@@ -156,10 +168,7 @@ int Program::Stop(std::chrono::milliseconds timeout) {
 }
 
 std::string Program::RestOfStdout() {
-  std::string text = std::move(pending_);
-  pending_.clear();
-  if (stdout_fd_ >= 0) text += ReadAll(stdout_fd_);
-  return text;
+  return stdout_.Rest();
 }
 
 std::string Program::Stderr() {

@@ -26,6 +26,20 @@ class TemporaryFolder {
   std::string path_;
 };
 
+// Lines from a pipe or socket, each waited for no longer than a timeout.
+class LineReader {
+ public:
+  explicit LineReader(int fd = -1) : fd_(fd) {}
+  // The next line without its newline; nothing at the end or after timeout.
+  std::optional<std::string> Next(std::chrono::milliseconds timeout);
+  // What is left: the bytes read but not returned, then all up to the end.
+  std::string Rest();
+
+ private:
+  int fd_;
+  std::string pending_;  // Read, not yet returned.
+};
+
 // Where a program's output goes instead of pipes: programs that print all the time, or that
 // leave helpers behind holding their output, write to files.
 struct OutputFiles {
@@ -67,7 +81,7 @@ class Program {
   std::optional<OutputFiles> files_;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
-  std::string pending_;  // Read from stdout, not yet returned.
+  LineReader stdout_;
   int status_ = -1;
 };
 

@@ -7,7 +7,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -106,7 +105,10 @@ class LcddClient {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      answers_ = support::LineReader(fd_);
+      return true;
+    }
     close(fd_);
     fd_ = -1;
     return false;
@@ -118,34 +120,15 @@ class LcddClient {
     if (send(fd_, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
       return "send failed";
     }
-    for (;;) {
-      const std::string answer = ReadLine();
-      if (answer.rfind("listen", 0) != 0 && answer.rfind("ignore", 0) != 0) return answer;
+    while (const auto answer = answers_.Next(kPatience)) {
+      if (answer->rfind("listen", 0) != 0 && answer->rfind("ignore", 0) != 0) return *answer;
     }
+    return "no answer";
   }
 
  private:
-  std::string ReadLine() {
-    const auto deadline = Clock::now() + kPatience;
-    for (;;) {
-      const size_t newline = pending_.find('\n');
-      if (newline != std::string::npos) {
-        std::string line = pending_.substr(0, newline);
-        pending_.erase(0, newline + 1);
-        return line;
-      }
-      pollfd readable{fd_, POLLIN, 0};
-      if (Clock::now() > deadline) return "no answer";
-      if (poll(&readable, 1, 100) <= 0) continue;
-      char buffer[512];
-      const ssize_t count = recv(fd_, buffer, sizeof buffer, 0);
-      if (count <= 0) return "connection closed";
-      pending_.append(buffer, static_cast<size_t>(count));
-    }
-  }
-
   int fd_ = -1;
-  std::string pending_;
+  support::LineReader answers_;
 };
 
 // The complete frames the text driver has printed so far. Its output may reach the file in
