@@ -1,6 +1,7 @@
 #include "display_command.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <memory>
 
 #include "display_session.h"
@@ -19,11 +20,25 @@ void AddDisplayOptions(CLI::App& command) {
           },
           "")
       ->option_text("COLSxROWS");
+  auto protocol_name = std::make_shared<std::string>(DefaultProtocol().name);
+  command
+      .add_option("--protocol", *protocol_name,
+                  "The module's command set: " + ProtocolNames() + " (default " +
+                      std::string(DefaultProtocol().name) + "); list describes them")
+      ->check(
+          [](const std::string& name) {
+            return name == "list" || FindProtocol(name)
+                       ? std::string()
+                       : "unknown protocol " + name + "; choose one of " + ProtocolNames();
+          },
+          "")
+      ->option_text("NAME");
   command.add_option("--link", options->link, "Also make PATH a symlink to the device")
       ->option_text("PATH");
   command
       .add_option("--snapshot", options->snapshot,
-                  "Write the final screen to FILE at exit: .txt as text, .png as a picture")
+                  "Write the final screen to FILE at exit and on SIGUSR1: .txt as text, .png as a "
+                  "picture")
       ->option_text("FILE")
       ->check(
           [](const std::string& path) {
@@ -39,8 +54,16 @@ void AddDisplayOptions(CLI::App& command) {
                   "Exit SECONDS after the last byte (or after the start while none came)")
       ->option_text("SECONDS")
       ->check(CLI::PositiveNumber);
-  command.callback([options, size_text] {
+  command.callback([options, size_text, protocol_name] {
+    if (*protocol_name == "list") {
+      for (const Protocol& protocol : Protocols()) {
+        std::printf("%-8s %s\n", std::string(protocol.name).c_str(),
+                    std::string(protocol.summary).c_str());
+      }
+      return;
+    }
     options->size = *ParseModuleSize(*size_text);
+    options->protocol = FindProtocol(*protocol_name);
     const int status = RunDisplay(*options);
     if (status != 0) throw CLI::RuntimeError(status);
   });

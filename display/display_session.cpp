@@ -23,28 +23,34 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(40);
 constexpr auto kBellFlash = std::chrono::milliseconds(150);
 
 volatile sig_atomic_t stop_signal = 0;
+volatile sig_atomic_t snapshot_requested = 0;
 
-void OnStopSignal(int signal_number) {
-  stop_signal = signal_number;
+void OnSignal(int signal_number) {
+  if (signal_number == SIGUSR1) {
+    snapshot_requested = 1;
+  } else {
+    stop_signal = signal_number;
+  }
 }
 
-// The stop signals are blocked except while waiting in ppoll, so that one arriving between two
+// The signals are blocked except while waiting in ppoll, so that one arriving between two
 // checks still ends the wait.
 // Returns the signal mask to restore at the end.
-sigset_t CatchStopSignals(sigset_t& wait_mask) {
+sigset_t CatchSignals(sigset_t& wait_mask) {
+  constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
   sigset_t blocked;
   sigemptyset(&blocked);
   struct sigaction action {};
-  action.sa_handler = OnStopSignal;
+  action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : kCaught) {
     sigaddset(&blocked, signal_number);
     sigaction(signal_number, &action, nullptr);
   }
   sigset_t original;
   sigprocmask(SIG_BLOCK, &blocked, &original);
   wait_mask = original;
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&wait_mask, signal_number);
+  for (const int signal_number : kCaught) sigdelset(&wait_mask, signal_number);
   return original;
 }
 
@@ -78,6 +84,25 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+// Feeds what the port holds now, without waiting. Returns false when reading fails; error then
+// says why.
+bool FeedWaitingBytes(const VirtualPort& port, DisplayModule& module, std::string& error) {
+  for (;;) {
+    pollfd master{port.MasterFd(), POLLIN, 0};
+    const int ready = poll(&master, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return true;
+    char buffer[4096];
+    const ssize_t count = read(port.MasterFd(), buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) {
+      error = count < 0 ? std::strerror(errno) : "end of input";
+      return false;
+    }
+    module.Feed(std::string_view(buffer, static_cast<size_t>(count)));
+  }
+}
+
 }  // namespace
 
 int RunDisplay(const DisplayOptions& options) {
@@ -100,16 +125,31 @@ int RunDisplay(const DisplayOptions& options) {
   // Caught from before the device is announced, so that whoever reads it can stop us cleanly.
   sigset_t wait_mask;
   stop_signal = 0;
-  const sigset_t original_mask = CatchStopSignals(wait_mask);
+  snapshot_requested = 0;
+  const sigset_t original_mask = CatchSignals(wait_mask);
   const bool live = isatty(STDOUT_FILENO);
-  std::printf("vantrel display %dx%d on %s\n", options.size.columns, options.size.rows,
-              port->SlavePath().c_str());
-  std::printf("VANTREL_COM1=%s\n", port->SlavePath().c_str());
-  if (link) std::printf("linked %s -> %s\n", options.link.c_str(), port->SlavePath().c_str());
+  DisplayModule module(options.size, *options.protocol);
+  const std::string device = port->SlavePath();
+  std::printf("%s\n", DisplayTitle(module, device).c_str());
+  std::printf("VANTREL_COM1=%s\n", device.c_str());
+  if (link) std::printf("linked %s -> %s\n", options.link.c_str(), device.c_str());
   std::fflush(stdout);
 
-  DisplayModule module(options.size);
-  const std::string device = port->SlavePath();
+  int status = 0;
+  bool port_failed = false;
+  // Writes the snapshot file and then, when not live, prints the screen: whoever reads the
+  // printed screen finds the file complete.
+  auto snapshot = [&] {
+    if (!options.snapshot.empty() && !WriteSnapshot(module, options.snapshot, error)) {
+      std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", options.snapshot.c_str(),
+                   error.c_str());
+      status = 1;
+    }
+    if (!live) {
+      std::fputs(TextSnapshot(module).c_str(), stdout);
+      std::fflush(stdout);
+    }
+  };
   auto last_byte = Clock::now();
   auto last_draw = Clock::time_point{};
   auto flash_until = Clock::time_point{};
@@ -118,6 +158,16 @@ int RunDisplay(const DisplayOptions& options) {
   if (live) WriteAll(STDOUT_FILENO, "\x1b[2J\x1b[?25l");
 
   while (!stop_signal) {
+    if (snapshot_requested) {
+      snapshot_requested = 0;
+      if (!FeedWaitingBytes(*port, module, error)) {
+        std::fprintf(stderr, "vantrel display: read: %s\n", error.c_str());
+        port_failed = true;
+        break;
+      }
+      snapshot();
+      redraw = live;
+    }
     const auto now = Clock::now();
     if (live && module.BellCount() != bells_seen) {
       bells_seen = module.BellCount();
@@ -158,33 +208,26 @@ int RunDisplay(const DisplayOptions& options) {
       break;
     }
     if (ready == 0) continue;
-    char buffer[4096];
-    const ssize_t count = read(port->MasterFd(), buffer, sizeof buffer);
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (count <= 0) {
-      std::fprintf(stderr, "vantrel display: read: %s\n",
-                   count < 0 ? std::strerror(errno) : "end of input");
+    const uint64_t bytes_before = module.BytesReceived();
+    if (!FeedWaitingBytes(*port, module, error)) {
+      std::fprintf(stderr, "vantrel display: read: %s\n", error.c_str());
+      port_failed = true;
       break;
     }
-    module.Feed(std::string_view(buffer, static_cast<size_t>(count)));
-    port->KeepRaw();
-    last_byte = Clock::now();
-    redraw = live;
+    if (module.BytesReceived() != bytes_before) {
+      port->KeepRaw();
+      last_byte = Clock::now();
+      redraw = live;
+    }
   }
 
+  // Whatever came before the end is shown, also when the idle time ran out while bytes waited.
+  if (!port_failed && !FeedWaitingBytes(*port, module, error)) {
+    std::fprintf(stderr, "vantrel display: read: %s\n", error.c_str());
+  }
   sigprocmask(SIG_SETMASK, &original_mask, nullptr);
-  int status = 0;
-  if (live) {
-    WriteAll(STDOUT_FILENO, TerminalPicture(module, device, false) + "\x1b[?25h");
-  } else {
-    std::fputs(TextSnapshot(module).c_str(), stdout);
-    std::fflush(stdout);
-  }
-  if (!options.snapshot.empty() && !WriteSnapshot(module, options.snapshot, error)) {
-    std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", options.snapshot.c_str(),
-                 error.c_str());
-    status = 1;
-  }
+  if (live) WriteAll(STDOUT_FILENO, TerminalPicture(module, device, false) + "\x1b[?25h");
+  snapshot();
   return status;
 }
 

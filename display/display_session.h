@@ -10,6 +10,7 @@ namespace vantrel::display {
 
 struct DisplayOptions {
   ModuleSize size;
+  const Protocol* protocol = &DefaultProtocol();
   std::string link;      // A symlink to the device, made at start and removed at exit.
   std::string snapshot;  // Where the final screen goes: ".png" a picture, otherwise text.
   // Exit this long after the last byte, or after the start while none came.
@@ -17,7 +18,9 @@ struct DisplayOptions {
 };
 
 // Runs until SIGINT, SIGTERM or SIGHUP, or the idle time. Prints the device lines to stdout;
-// on a terminal draws the module live, otherwise prints the final screen at exit.
+// on a terminal draws the module live, otherwise prints the final screen at exit. SIGUSR1
+// writes the snapshot file and (when not live) prints the screen, and the run goes on. Bytes
+// that have arrived before a snapshot or the end are shown in it.
 // Returns the process exit code: 0, or 1 after an error that it has reported on stderr.
 int RunDisplay(const DisplayOptions& options);
 

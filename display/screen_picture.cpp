@@ -12,9 +12,11 @@ namespace {
 
 constexpr int kDotPixels = 3;
 constexpr int kDotPitch = kDotPixels + 1;
+// Cells of five dots stand apart; cells of six fill the same pitch, so their dots run on
+// without a gap.
 constexpr int kCellWidth = 5 * kDotPitch - 1;
 constexpr int kCellHeight = 8 * kDotPitch - 1;
-constexpr int kColumnPitch = kCellWidth + 5;
+constexpr int kColumnPitch = 6 * kDotPitch;
 constexpr int kRowPitch = kCellHeight + 7;
 constexpr int kBezel = 12;
 constexpr int kGlassMargin = 10;
@@ -48,17 +50,16 @@ std::string TextSnapshot(const DisplayModule& module) {
 }
 
 DotRows CellDots(const DisplayModule& module, int row, int column) {
-  const uint8_t code = module.CodeAt(row, column);
-  DotRows dots = kHollowBox;
-  if (const auto custom = DisplayModule::CustomIndexOf(code)) {
-    dots = module.CustomCharacter(*custom);
-  } else if (const auto glyph = BuiltInGlyph(code)) {
-    dots = *glyph;
-  }
+  DotRows dots = module.GlyphOf(module.CodeAt(row, column)).value_or(kHollowBox);
+  const uint8_t all = static_cast<uint8_t>((1 << module.Characters().cell_width) - 1);
   const auto cursor = module.Cursor();
   if (module.DisplayOn() && cursor && cursor->row == row && cursor->column == column) {
-    if (module.Style().underline) dots[7] = 0x1F;
-    if (module.Style().blink) dots.fill(0x1F);
+    const CursorStyle style = module.Style();
+    if (style.underline) dots[7] = all;
+    if (style.blink) dots.fill(all);
+    if (style.inverting) {
+      for (uint8_t& dot_row : dots) dot_row ^= all;
+    }
   }
   return dots;
 }
@@ -66,6 +67,11 @@ DotRows CellDots(const DisplayModule& module, int row, int column) {
 PixelSize PngSnapshotSize(ModuleSize size) {
   return {2 * kBorder + size.columns * kColumnPitch - (kColumnPitch - kCellWidth),
           2 * kBorder + size.rows * kRowPitch - (kRowPitch - kCellHeight)};
+}
+
+PixelPosition PngDotPosition(CellPosition cell, int dot_row, int dot_column) {
+  return {kBorder + cell.column * kColumnPitch + dot_column * kDotPitch,
+          kBorder + cell.row * kRowPitch + dot_row * kDotPitch};
 }
 
 bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std::string& error) {
@@ -84,15 +90,15 @@ bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std:
   };
   fill(0, 0, size.width, size.height, kBezelColour);
   fill(kBezel, kBezel, size.width - 2 * kBezel, size.height - 2 * kBezel, palette.glass);
+  const int width = module.Characters().cell_width;
   for (int row = 0; row < module.Size().rows; ++row) {
     for (int column = 0; column < module.Size().columns; ++column) {
       const DotRows dots = CellDots(module, row, column);
       for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 5; ++x) {
-          const bool lit = (dots[y] >> (4 - x)) & 1;
-          fill(kBorder + column * kColumnPitch + x * kDotPitch,
-               kBorder + row * kRowPitch + y * kDotPitch, kDotPixels, kDotPixels,
-               lit ? palette.dot_on : palette.dot_off);
+        for (int x = 0; x < width; ++x) {
+          const bool lit = (dots[y] >> (width - 1 - x)) & 1;
+          const PixelPosition dot = PngDotPosition({row, column}, y, x);
+          fill(dot.x, dot.y, kDotPixels, kDotPixels, lit ? palette.dot_on : palette.dot_off);
         }
       }
     }

@@ -11,8 +11,9 @@ namespace vantrel::display {
 // The rows of the screen in an ASCII frame, one line each, every line ending in '\n'.
 std::string TextSnapshot(const DisplayModule& module);
 
-// The dots of one cell as the glass shows them, with the cursor drawn in (a blinking block in
-// its lit phase). Characters without a glyph show as a hollow box.
+// The dots of one cell as the glass shows them (the leftmost dot in bit cell_width - 1), with the
+// cursor drawn in (a blinking block in its lit phase). Characters without a glyph show as a
+// hollow box.
 DotRows CellDots(const DisplayModule& module, int row, int column);
 
 struct PixelSize {
@@ -24,8 +25,18 @@ struct PixelSize {
 // The size of the PNG picture of a module of the given size.
 PixelSize PngSnapshotSize(ModuleSize size);
 
-// Writes an RGB picture of the module to path: 5x8 dots per cell with gaps between the cells,
-// dark dots on a yellow-green glass when the backlight is on, on a dark glass when it is off.
+struct PixelPosition {
+  int x = 0;
+  int y = 0;
+};
+
+// The top left pixel of a dot in the PNG picture; each dot is 3x3 pixels. Dot column 0 is the
+// leftmost of the cell's Characters().cell_width dots.
+PixelPosition PngDotPosition(CellPosition cell, int dot_row, int dot_column);
+
+// Writes an RGB picture of the module to path: 5x8 dots per cell with gaps between the cells
+// (6x8 dots without gaps on glass of six-dot cells), dark dots on a yellow-green glass when the
+// backlight is on, on a dark glass when it is off.
 // Returns false when the file cannot be written; error then says why.
 bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std::string& error);
 

@@ -11,6 +11,7 @@ constexpr const char* kDarkGlass = "\x1b[38;5;238;48;5;234m";
 constexpr const char* kFlashGlass = "\x1b[38;5;149;48;5;234m";
 constexpr const char* kUnderline = "\x1b[4m";
 constexpr const char* kBlinkingBlock = "\x1b[5;7m";
+constexpr const char* kInvertingBlock = "\x1b[7m";
 
 std::string CursorText(const DisplayModule& module) {
   const auto cursor = module.Cursor();
@@ -20,8 +21,61 @@ std::string CursorText(const DisplayModule& module) {
   const CursorStyle style = module.Style();
   if (style.underline) text += ", underline";
   if (style.blink) text += ", blinking block";
-  if (!style.underline && !style.blink) text += ", hidden";
+  if (style.inverting) text += ", inverting block";
+  if (style == CursorStyle{}) text += ", hidden";
   return text;
+}
+
+bool DotLit(const DotRows& dots, int width, int row, int column) {
+  return (dots[row] >> (width - 1 - column)) & 1;
+}
+
+// U+2800 plus the pattern of raised braille dots, in UTF-8.
+std::string BrailleCharacter(uint8_t raised) {
+  return {static_cast<char>(0xE2), static_cast<char>(0xA0 | (raised >> 6)),
+          static_cast<char>(0x80 | (raised & 0x3F))};
+}
+
+// What a cell shows in one terminal character: text as it is, other glyphs as their dots.
+std::string CellText(const DisplayModule& module, int row, int column) {
+  const uint8_t code = module.CodeAt(row, column);
+  if (code >= 32 && code < 127 && !module.CustomIndexOf(code)) {
+    return std::string(1, static_cast<char>(code));
+  }
+  const auto dots = module.GlyphOf(code);
+  if (!dots) return "?";
+  // The braille dot of pair row y / 2 and column x, numbered as Unicode numbers them.
+  constexpr uint8_t kBrailleDot[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+  const int width = module.Characters().cell_width;
+  uint8_t raised = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (DotLit(*dots, width, y, x)) raised |= kBrailleDot[y / 2][x < (width + 1) / 2 ? 0 : 1];
+    }
+  }
+  return BrailleCharacter(raised);
+}
+
+// The eight patterns side by side at full size, two dot rows to a line in half blocks.
+std::string CustomCharacterLines(const DisplayModule& module, const char* glass) {
+  const int first = module.Characters().first_custom_code;
+  const int width = module.Characters().cell_width;
+  std::string out = "custom characters " + std::to_string(first) + "-" + std::to_string(first + 7) +
+                    ":" + kEndOfLine;
+  for (int pair = 0; pair < 4; ++pair) {
+    for (int index = 0; index < 8; ++index) {
+      const DotRows dots = module.CustomCharacter(index);
+      out += glass;
+      for (int x = 0; x < width; ++x) {
+        const bool upper = DotLit(dots, width, 2 * pair, x);
+        const bool lower = DotLit(dots, width, 2 * pair + 1, x);
+        out += upper && lower ? "\u2588" : upper ? "\u2580" : lower ? "\u2584" : " ";
+      }
+      out += std::string(kReset) + " ";
+    }
+    out += kEndOfLine;
+  }
+  return out;
 }
 
 }  // namespace
@@ -33,19 +87,18 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
   const std::string edge = "+" + std::string(size.columns, '-') + "+";
 
   std::string out = kHome;
-  out += "vantrel display " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-         " on " + device + kEndOfLine;
+  out += DisplayTitle(module, device) + kEndOfLine;
   out += "VANTREL_COM1=" + device + kEndOfLine;
   out += edge + kEndOfLine;
   for (int row = 0; row < size.rows; ++row) {
-    const std::string text = module.RowText(row);
     out += "|";
     out += glass;
     for (int column = 0; column < size.columns; ++column) {
       const bool here = cursor && cursor->row == row && cursor->column == column;
       if (here && module.Style().underline) out += kUnderline;
       if (here && module.Style().blink) out += kBlinkingBlock;
-      out += text[column];
+      if (here && module.Style().inverting) out += kInvertingBlock;
+      out += CellText(module, row, column);
       if (here) out += std::string(kReset) + glass;
     }
     out += std::string(kReset) + "|" + kEndOfLine;
@@ -59,7 +112,18 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
     events += (events.empty() ? "" : "; ") + event;
   out += "last: " + events + kEndOfLine;
   out += module.NotModelledLine() + kEndOfLine;
+  out += CustomCharacterLines(module, module.BacklightOn() ? kBacklitGlass : kDarkGlass);
   return out;
+}
+
+std::string DisplayTitle(const DisplayModule& module, const std::string& device) {
+  const ModuleSize size = module.Size();
+  std::string title =
+      "vantrel display " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
+  if (&module.CommandSetInUse() != &DefaultProtocol()) {
+    title += " " + std::string(module.CommandSetInUse().name);
+  }
+  return title + " on " + device;
 }
 
 }  // namespace vantrel::display

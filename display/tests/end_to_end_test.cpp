@@ -2,113 +2,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
+namespace vantrel::display {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[1024];
-  ssize_t count;
-  while ((count = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, count);
-  return text;
-}
-
-// A program run with its stdout and stderr on pipes.
-class Program {
- public:
-  Program(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      close(out[0]);
-      close(err[0]);
-      for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
-      std::vector<char*> argv;
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    stdout_ = fdopen(out[0], "r");
-    stderr_fd_ = err[0];
-  }
-  ~Program() {
-    if (pid_ > 0 && status_ < 0) {
-      kill(pid_, SIGKILL);
-      Wait();
-    }
-    if (stdout_) std::fclose(stdout_);
-    if (stderr_fd_ >= 0) close(stderr_fd_);
-  }
-
-  bool Started() const { return pid_ > 0 && stdout_; }
-  pid_t Pid() const { return pid_; }
-
-  // The next line of output without its newline; empty at the end.
-  std::string ReadLine() {
-    char* line = nullptr;
-    size_t capacity = 0;
-    const ssize_t length = getline(&line, &capacity, stdout_);
-    std::string text = length > 0 ? std::string(line, static_cast<size_t>(length)) : "";
-    std::free(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-
-  // Reads lines up to the one that maps COM1, and returns the device it names.
-  std::string ReadDevice() {
-    const std::string prefix = "VANTREL_COM1=";
-    for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) {
-      if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-    }
-    return "";
-  }
-
-  // Waits for the exit; returns the exit code, or -1 when it did not exit normally.
-  int Wait() {
-    if (status_ < 0) {
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 256;
-    }
-    return status_ == 256 ? -1 : status_;
-  }
-
-  std::string RestOfStdout() {
-    std::string text;
-    for (int c; (c = std::fgetc(stdout_)) != EOF;) text += static_cast<char>(c);
-    return text;
-  }
-  std::string Stderr() { return ReadAll(stderr_fd_); }
-
- private:
-  pid_t pid_ = -1;
-  std::FILE* stdout_ = nullptr;
-  int stderr_fd_ = -1;
-  int status_ = -1;
-};
+using support::Program;
+using support::ReadFile;
 
 // Opens the device as a sender would, writes, and closes it.
 void Send(const std::string& device, const std::string& bytes) {
@@ -118,18 +26,14 @@ void Send(const std::string& device, const std::string& bytes) {
   close(fd);
 }
 
-class EndToEndTest : public ::testing::Test {
+class DisplayEndToEndTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vantrel-display-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+  support::TemporaryFolder folder_;
+  const std::string& dir_ = folder_.Path();
 };
 
-TEST_F(EndToEndTest, SendersOpenTheDeviceRepeatedlyAndTheScreenIsSnapshot) {
+TEST_F(DisplayEndToEndTest, SendersOpenTheDeviceRepeatedlyAndTheScreenIsSnapshot) {
   const std::string snapshot = dir_ + "/screen.txt";
   // The idle time only ends the run; it leaves a busy machine time to write the bytes.
   Program display({VANTREL_DISPLAY_PROGRAM, "--size", "20x2", "--snapshot", snapshot,
@@ -159,7 +63,7 @@ TEST_F(EndToEndTest, SendersOpenTheDeviceRepeatedlyAndTheScreenIsSnapshot) {
   EXPECT_EQ(ReadFile(snapshot), expected);
 }
 
-TEST_F(EndToEndTest, StopSignalWritesTheSnapshotAndRemovesTheLink) {
+TEST_F(DisplayEndToEndTest, StopSignalWritesTheSnapshotAndRemovesTheLink) {
   const std::string snapshot = dir_ + "/screen.png";
   const std::string link = dir_ + "/port";
   Program display({VANTREL_DISPLAY_PROGRAM, "--link", link, "--snapshot", snapshot});
@@ -177,7 +81,7 @@ TEST_F(EndToEndTest, StopSignalWritesTheSnapshotAndRemovesTheLink) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
-TEST_F(EndToEndTest, RefusesWhatItCannotDo) {
+TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
   const std::string taken = dir_ + "/taken";
   std::ofstream(taken) << "x";
   struct Case {
@@ -189,6 +93,8 @@ TEST_F(EndToEndTest, RefusesWhatItCannotDo) {
       {{"--snapshot", dir_ + "/screen.bmp"}, "must end in .txt or .png"},
       {{"--exit-after-idle", "0"}, "--exit-after-idle"},
       {{"--link", taken, "--exit-after-idle", "5"}, "cannot link " + taken},
+      {{"--protocol", "hd44780"},
+       "unknown protocol hd44780; choose one of vantrel, mtxorb, cfontz"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{VANTREL_DISPLAY_PROGRAM};
@@ -201,10 +107,49 @@ TEST_F(EndToEndTest, RefusesWhatItCannotDo) {
   EXPECT_EQ(ReadFile(taken), "x");
 }
 
+// Another command set, and a snapshot on SIGUSR1 while the display goes on.
+TEST_F(DisplayEndToEndTest, SpeaksTheChosenProtocolAndSnapshotsOnRequest) {
+  const std::string snapshot = dir_ + "/screen.txt";
+  Program display(
+      {VANTREL_DISPLAY_PROGRAM, "--protocol", "cfontz", "--size", "16x2", "--snapshot", snapshot});
+  ASSERT_TRUE(display.Started());
+  EXPECT_EQ(display.ReadLine().value_or("").rfind("vantrel display 16x2 cfontz on /dev/pts/", 0),
+            0u);
+  const std::string device = display.ReadDevice();
+  ASSERT_FALSE(device.empty());
+
+  // Form feed, text, then the position command (column 2, row 1) and more text.
+  Send(device,
+       "\x0cHello\x11\x02\x01"
+       "cfontz");
+  display.Signal(SIGUSR1);
+  const std::vector<std::string> expected{"Hello           ", "  cfontz        "};
+  EXPECT_EQ(display.ReadFrame(), expected);
+  EXPECT_EQ(ReadFile(snapshot),
+            "+----------------+\n|Hello           |\n|  cfontz        |\n+----------------+\n");
+
+  Send(device,
+       "\x0c"
+       "bye");
+  EXPECT_EQ(display.Stop(), 0) << display.Stderr();
+  EXPECT_NE(display.RestOfStdout().find("|bye             |"), std::string::npos);
+}
+
+TEST_F(DisplayEndToEndTest, ListsTheProtocols) {
+  Program display({VANTREL_DISPLAY_PROGRAM, "--protocol", "list"});
+  ASSERT_TRUE(display.Started());
+  EXPECT_EQ(display.Wait(), 0) << display.Stderr();
+  const std::string list = "\n" + display.RestOfStdout();
+  for (const char* name : {"vantrel ", "mtxorb ", "cfontz "}) {
+    EXPECT_NE(list.find(std::string("\n") + name), std::string::npos) << name << " in " << list;
+  }
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4) << list;
+}
+
 // The whole road: the codes are translated and written through the serial channel to the port
 // that VANTREL_COM1 maps to the display, by the library (through send-text) and by the
 // command-line sender, with the display run as the subcommand of vantrel.
-TEST_F(EndToEndTest, SendersShowOnTheDisplay) {
+TEST_F(DisplayEndToEndTest, SendersShowOnTheDisplay) {
   const std::vector<std::string> senders[] = {
       {VANTREL_SEND_TEXT_PROGRAM, "1", "9600"},
       {VANTREL_PROGRAM, "send", "-p", "1", "-b", "9600"},
@@ -236,3 +181,4 @@ TEST_F(EndToEndTest, SendersShowOnTheDisplay) {
 }
 
 }  // namespace
+}  // namespace vantrel::display

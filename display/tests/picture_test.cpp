@@ -1,49 +1,22 @@
 // The pictures of the screen: the text frame, the dots of a cell, and the PNG file.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "picture_reader.h"
 #include "screen_picture.h"
 #include "terminal_view.h"
 
 namespace vantrel::display {
 namespace {
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-  std::array<uint8_t, 3> At(int x, int y) const {
-    const uint8_t* pixel = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    return {pixel[0], pixel[1], pixel[2]};
-  }
-};
+using support::DotLit;
+using support::Image;
+using support::ReadPng;
 
-Image ReadPng(const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  Image result;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return result;
-  }
-  image.format = PNG_FORMAT_RGB;
-  result.width = static_cast<int>(image.width);
-  result.height = static_cast<int>(image.height);
-  result.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
-    ADD_FAILURE() << path << ": " << image.message;
-  }
-  return result;
-}
-
-class PictureTest : public ::testing::Test {
+class DisplayPictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/vantrel-picture-XXXXXX";
@@ -62,7 +35,7 @@ class PictureTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(PictureTest, TextSnapshotFramesTheRows) {
+TEST_F(DisplayPictureTest, TextSnapshotFramesTheRows) {
   DisplayModule module({16, 2});
   module.Feed("Hi\x10\x51there");
   const std::string expected =
@@ -82,40 +55,62 @@ TEST_F(PictureTest, TextSnapshotFramesTheRows) {
   EXPECT_EQ(written, expected);
 }
 
-TEST(CellDotsTest, CharactersCursorsAndCustomPatterns) {
+TEST(DisplayCellDotsTest, CharactersCursorsAndCustomPatterns) {
   struct Case {
-    const char* name;
-    std::string input;
-    int column;
-    DotRows expected;
+    const char* name = "";
+    std::string input = {};
+    int column = 0;
+    DotRows expected = {};
+    std::string_view protocol = "vantrel";
   };
   const DotRows kA{0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x00};
+  const DotRows kHollowBox{0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0};
   const Case cases[] = {
-      {"built-in glyph", "A", 0, kA},
-      {"underline cursor in the eighth row",
-       std::string("A\x05\x01", 3),
-       0,
-       {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x1F}},
-      {"blinking block lights the cell",
-       std::string("A\x06\x01", 3),
-       0,
-       {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}},
-      {"cursor elsewhere leaves the cell", std::string("A\x05", 2), 0, kA},
-      {"custom character from CGRAM",
-       "\xfe\x40\x01\x02\x03\x04\x05\x06\x07\x08\xfe\x80\x80",
-       0,
-       {1, 2, 3, 4, 5, 6, 7, 8}},
-      {"no glyph shows a hollow box", "\xc8", 0, {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0}},
-      {"display off shows nothing", std::string("A\x05\x01\xfe\x08", 5), 0, {}},
+      {.name = "built-in glyph", .input = "A", .expected = kA},
+      {.name = "underline cursor in the eighth row",
+       .input = std::string("A\x05\x01", 3),
+       .expected = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x1F}},
+      {.name = "blinking block lights the cell",
+       .input = std::string("A\x06\x01", 3),
+       .expected = {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}},
+      {.name = "cursor elsewhere leaves the cell",
+       .input = std::string("A\x05", 2),
+       .expected = kA},
+      {.name = "custom character from CGRAM",
+       .input = "\xfe\x40\x01\x02\x03\x04\x05\x06\x07\x08\xfe\x80\x80",
+       .expected = {1, 2, 3, 4, 5, 6, 7, 8}},
+      {.name = "no glyph shows a hollow box", .input = "\xc8", .expected = kHollowBox},
+      {.name = "display off shows nothing", .input = std::string("A\x05\x01\xfe\x08", 5)},
+      {.name = "custom character at code 0",
+       .input = std::string("\xfeN\x00\x01\x02\x03\x04\x05\x06\x07\x08\x00", 12),
+       .expected = {1, 2, 3, 4, 5, 6, 7, 8},
+       .protocol = "mtxorb"},
+      {.name = "solid block",
+       .input = "\xff",
+       .expected = {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F},
+       .protocol = "mtxorb"},
+      {.name = "custom character six dots across",
+       .input = std::string("\x19\x00\x3f\x21\x21\x21\x21\x21\x3f\x00\x80", 11),
+       .expected = {0x3F, 0x21, 0x21, 0x21, 0x21, 0x21, 0x3F, 0},
+       .protocol = "cfontz"},
+      {.name = "the font right of the gap", .input = "A", .expected = kA, .protocol = "cfontz"},
+      {.name = "underline across six dots",
+       .input = std::string("A\x05\x01", 3),
+       .expected = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x3F},
+       .protocol = "cfontz"},
+      {.name = "inverting block",
+       .input = std::string("A\x07\x01", 3),
+       .expected = {0x31, 0x2E, 0x2E, 0x20, 0x2E, 0x2E, 0x2E, 0x3F},
+       .protocol = "cfontz"},
   };
   for (const Case& c : cases) {
-    DisplayModule module;
+    DisplayModule module({20, 4}, *FindProtocol(c.protocol));
     module.Feed(c.input);
     EXPECT_EQ(CellDots(module, 0, c.column), c.expected) << c.name;
   }
 }
 
-TEST_F(PictureTest, PngHasTheModuleSizeAndShowsTheText) {
+TEST_F(DisplayPictureTest, PngHasTheModuleSizeAndShowsTheText) {
   DisplayModule blank;
   DisplayModule written;
   written.Feed("Hello");
@@ -143,7 +138,28 @@ TEST_F(PictureTest, PngHasTheModuleSizeAndShowsTheText) {
   EXPECT_EQ(wide.height, size.height);
 }
 
-TEST_F(PictureTest, UnwritableSnapshotReportsWhy) {
+TEST_F(DisplayPictureTest, PngDrawsTheDotsOfEachCellWidth) {
+  DisplayModule five({20, 4}, *FindProtocol("mtxorb"));
+  five.Feed("\xff");
+  DisplayModule six({20, 4}, *FindProtocol("cfontz"));
+  six.Feed(std::string("\x19\x00\x3f\x3f\x3f\x3f\x3f\x3f\x3f\x3f\x80 \xff", 13));
+  const Image five_image = ReadPng(Snapshot(five, "five.png"));
+  const Image six_image = ReadPng(Snapshot(six, "six.png"));
+  ASSERT_EQ(six_image.width, PngSnapshotSize({20, 4}).width);
+
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      EXPECT_TRUE(DotLit(six_image, {0, 0}, y, x)) << "custom dot " << y << "," << x;
+      EXPECT_FALSE(DotLit(six_image, {0, 1}, y, x)) << "space dot " << y << "," << x;
+      // The solid block keeps to the five dots right of the gap.
+      EXPECT_EQ(DotLit(six_image, {0, 2}, y, x), x > 0) << "block dot " << y << "," << x;
+      // Five-dot cells end before the sixth column.
+      EXPECT_EQ(DotLit(five_image, {0, 0}, y, x), x < 5) << "five-dot block " << y << "," << x;
+    }
+  }
+}
+
+TEST_F(DisplayPictureTest, UnwritableSnapshotReportsWhy) {
   DisplayModule module;
   std::string error;
   EXPECT_FALSE(WriteSnapshot(module, dir_ + "/missing/screen.txt", error));
@@ -153,7 +169,7 @@ TEST_F(PictureTest, UnwritableSnapshotReportsWhy) {
   EXPECT_FALSE(error.empty());
 }
 
-TEST(TerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
+TEST(DisplayTerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   DisplayModule module({16, 2});
   module.Feed("Hi\x05\x11");
   const std::string lit = TerminalPicture(module, "/dev/pts/7", false);
@@ -166,6 +182,32 @@ TEST(TerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   EXPECT_NE(dark, lit);
   EXPECT_NE(flash, dark);
   EXPECT_NE(dark.find("backlight off"), std::string::npos);
+}
+
+// Glyphs that are not text show their dots: in the glass as braille, below it at full size.
+TEST(DisplayTerminalPictureTest, ShowsCustomCharactersByTheirDots) {
+  DisplayModule module({20, 4}, *FindProtocol("mtxorb"));
+  // Pattern 2: the two left dot columns, as LCDd's horizontal bar draws two dots.
+  module.Feed(std::string("\xfeN\x02\x18\x18\x18\x18\x18\x18\x18\x18", 11) + "a\x02\xff");
+  const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
+  // Braille dots 1, 2, 3 and 7 are the left column; all eight is the solid block.
+  EXPECT_NE(picture.find("a\u2847\u28ff "), std::string::npos);
+  EXPECT_NE(picture.find("custom characters 0-7:"), std::string::npos);
+  EXPECT_NE(picture.find("\u2588\u2588   "), std::string::npos) << "pattern 2, two rows a line";
+  EXPECT_NE(picture.find("vantrel display 20x4 mtxorb on /dev/pts/7"), std::string::npos);
+}
+
+TEST(DisplayTerminalPictureTest, SixDotCellsAndTheInvertingCursor) {
+  DisplayModule module({20, 4}, *FindProtocol("cfontz"));
+  // A single dot in the gap column, top left, is the first braille dot.
+  module.Feed(
+      std::string("\x19\x03\x20\x00\x00\x00\x00\x00\x00\x00\x83"
+                  "B\x07",
+                  13));
+  const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
+  EXPECT_NE(picture.find("\u2801B\x1b[7m "), std::string::npos);
+  EXPECT_NE(picture.find("custom characters 128-135:"), std::string::npos);
+  EXPECT_NE(picture.find("inverting block"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "command_set.h"
+
+namespace vantrel::display {
+
+// Each command set lives in a file of its own.
+std::unique_ptr<CommandSet> MakeVantrelCommands(ScreenModel& screen);
+std::unique_ptr<CommandSet> MakeMatrixOrbitalCommands(ScreenModel& screen);
+std::unique_ptr<CommandSet> MakeCrystalfontzCommands(ScreenModel& screen);
+
+namespace {
+
+constexpr Protocol kProtocols[] = {
+    {.name = "vantrel",
+     .summary = "single-byte commands of serial character displays, HD44780 instructions after 254",
+     .characters = {.first_custom_code = 128},
+     .make = MakeVantrelCommands},
+    {.name = "mtxorb",
+     .summary = "Matrix Orbital LCD series (LCDd driver MtxOrb, Type=lcd): commands after 254",
+     .characters = {.first_custom_code = 0, .solid_block_at_255 = true},
+     .make = MakeMatrixOrbitalCommands},
+    {.name = "cfontz",
+     .summary = "Crystalfontz CFA632/CFA634 (LCDd driver CFontz): control codes 0-31, 6-dot cells",
+     .characters = {.first_custom_code = 128, .solid_block_at_255 = true, .cell_width = 6},
+     .make = MakeCrystalfontzCommands},
+};
+
+}  // namespace
+
+std::span<const Protocol> Protocols() {
+  return kProtocols;
+}
+
+const Protocol* FindProtocol(std::string_view name) {
+  for (const Protocol& protocol : kProtocols) {
+    if (protocol.name == name) return &protocol;
+  }
+  return nullptr;
+}
+
+const Protocol& DefaultProtocol() {
+  return kProtocols[0];
+}
+
+std::string ProtocolNames() {
+  std::string names;
+  for (const Protocol& protocol : kProtocols) {
+    if (!names.empty()) names += ", ";
+    names += protocol.name;
+  }
+  return names;
+}
+
+void PendingCommand::Start(const FixedCommand& command, std::string kind, ScreenModel& screen) {
+  command_ = &command;
+  kind_ = std::move(kind);
+  count_ = 0;
+  if (command.argument_count == 0) Run(screen);
+}
+
+void PendingCommand::Add(uint8_t byte, ScreenModel& screen) {
+  arguments_[count_++] = byte;
+  if (count_ == command_->argument_count) Run(screen);
+}
+
+void PendingCommand::Run(ScreenModel& screen) {
+  const FixedCommand& command = *command_;
+  command_ = nullptr;
+  if (command.apply) {
+    command.apply(screen, std::span<const uint8_t>(arguments_.data(), count_));
+  } else {
+    screen.NoteNotModelled(kind_ + " " + std::string(command.name));
+  }
+}
+
+const FixedCommand* FindCommand(std::span<const FixedCommand> table, uint8_t code) {
+  for (const FixedCommand& command : table) {
+    if (command.code == code) return &command;
+  }
+  return nullptr;
+}
+
+bool DefineCharacter(ScreenModel& screen, std::span<const uint8_t> index_and_rows) {
+  if (index_and_rows[0] > 7) return false;
+  std::array<uint8_t, 8> rows{};
+  for (int row = 0; row < 8; ++row) rows[row] = index_and_rows[1 + row];
+  screen.DefineCharacter(index_and_rows[0], rows);
+  return true;
+}
+
+std::string ByteName(uint8_t byte) {
+  if (byte > 32 && byte < 127) return std::string(1, static_cast<char>(byte));
+  return "<" + std::to_string(byte) + ">";
+}
+
+}  // namespace vantrel::display

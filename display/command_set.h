@@ -1,0 +1,78 @@
+// The command sets the virtual display speaks: each a small parser over the shared screen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "screen_model.h"
+
+namespace vantrel::display {
+
+// A module's command set: turns the bytes a sender writes into changes of the screen. Whatever
+// it does not model it lists on the screen (ScreenModel::NoteNotModelled), never guesses.
+class CommandSet {
+ public:
+  virtual ~CommandSet() = default;
+  virtual void Feed(uint8_t byte, ScreenModel& screen) = 0;
+};
+
+// One entry of the table of command sets.
+struct Protocol {
+  std::string_view name;     // As --protocol takes it.
+  std::string_view summary;  // One line for --protocol list.
+  CharacterSet characters;
+  // Makes the parser; it may set the screen's power-on behaviour (line end, scrolling).
+  std::unique_ptr<CommandSet> (*make)(ScreenModel& screen);
+};
+
+// All command sets, the default first.
+std::span<const Protocol> Protocols();
+// The set named name, or null.
+const Protocol* FindProtocol(std::string_view name);
+const Protocol& DefaultProtocol();
+// The names for messages: "vantrel, mtxorb, cfontz".
+std::string ProtocolNames();
+
+// For command sets made of a command code and a fixed number of argument bytes.
+struct FixedCommand {
+  uint8_t code = 0;
+  uint8_t argument_count = 0;
+  // What the module does; null when the command is known (so its arguments are skipped) but not
+  // modelled.
+  void (*apply)(ScreenModel& screen, std::span<const uint8_t> arguments) = nullptr;
+  std::string_view name = {};  // Shown after the command's bytes in the not-modelled list.
+};
+
+// Collects the argument bytes of one FixedCommand at a time.
+class PendingCommand {
+ public:
+  bool Active() const { return command_ != nullptr; }
+  // Starts command; runs it at once when it takes no arguments.
+  void Start(const FixedCommand& command, std::string kind, ScreenModel& screen);
+  // Adds an argument byte to the active command and runs it when it is complete.
+  void Add(uint8_t byte, ScreenModel& screen);
+
+ private:
+  void Run(ScreenModel& screen);
+
+  const FixedCommand* command_ = nullptr;
+  std::string kind_;  // The command's bytes as the not-modelled list names them.
+  std::array<uint8_t, 32> arguments_{};
+  size_t count_ = 0;
+};
+
+// Looks code up in a table of commands.
+const FixedCommand* FindCommand(std::span<const FixedCommand> table, uint8_t code);
+
+// Defines a custom character from a command's arguments: the index, then eight rows. Returns
+// false, defining nothing, when the index is beyond 7.
+bool DefineCharacter(ScreenModel& screen, std::span<const uint8_t> index_and_rows);
+
+// A byte as a not-modelled kind shows it: printable characters as they are, others as <N>.
+std::string ByteName(uint8_t byte);
+
+}  // namespace vantrel::display
