@@ -1,8 +1,12 @@
+// How the port names map to Linux device files; on Linux this is also where the channel finds the
+// device for a port name.
 #include "serial_port_names.h"
 
 #include <strings.h>
 
 #include <cstdlib>
+
+#include "serial_port.h"
 
 namespace vantrel {
 
@@ -24,6 +28,12 @@ std::optional<unsigned> ParsePortName(const char* name) {
     if (port > 255) return std::nullopt;  // no system numbers its ports beyond this
   }
   return static_cast<unsigned>(port);
+}
+
+std::optional<std::string> DevicePathForPortName(const char* port_name) {
+  const std::optional<unsigned> port = ParsePortName(port_name);
+  if (!port) return std::nullopt;
+  return DeviceForPort(*port).path;
 }
 
 }  // namespace vantrel

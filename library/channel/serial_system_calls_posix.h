@@ -1,5 +1,6 @@
-// The system calls of the Linux serial backend, wrapped for testability: tests replace entries to
-// produce faults that a real port cannot (a short write, EINTR, EAGAIN, a refused tcsetattr).
+// The system calls of the Linux serial port back-end, wrapped for testability: tests replace
+// entries to produce faults that a real port cannot (a short write, EINTR, EAGAIN, a refused
+// tcsetattr).
 #pragma once
 
 #include <poll.h>

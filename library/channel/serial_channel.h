@@ -1,19 +1,24 @@
-// The library's serial port: open a device by name, apply the line settings, write, close.
+// The library's serial port: open a device by name, apply the line settings, write, close. The
+// channel holds the state and the guards; a platform back-end (serial_port.h) makes the calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <system_error>
 
 namespace vantrel {
 
+class SerialPort;
+
 // One serial port. The library keeps one for the whole process; callers use it from one thread
 // at a time, while every system call it makes is serialised by one process-wide lock.
-// Each operation reports success or failure; LastError() tells why the last one failed.
+// Each operation reports success or failure; LastError() tells why the last one that failed did.
 class SerialChannel {
  public:
   SerialChannel();
-  ~SerialChannel();  // Leaves an open port open, as the system releases it at process end.
+  // Leaves an open port open, as the system releases it at process end.
+  ~SerialChannel();
   SerialChannel(const SerialChannel&) = delete;
   SerialChannel& operator=(const SerialChannel&) = delete;
 
@@ -51,8 +56,12 @@ class SerialChannel {
   std::error_code LastError() const { return last_error_; }
 
  private:
-  struct Port;
-  Port* port_ = nullptr;
+  // Runs operation on the open port and keeps the error it reports. On a closed channel it fails
+  // at once, without a system call.
+  template <typename Operation>
+  bool OnOpenPort(Operation&& operation);
+
+  std::unique_ptr<SerialPort> port_;  // null while the channel is closed
   std::error_code last_error_;
 };
 
