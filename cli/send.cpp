@@ -19,7 +19,7 @@ ExitStatus Report(const Failure& failure, std::ostream& err) {
 }
 
 bool OpenTarget(SerialChannel& channel, const SendTarget& target) {
-  if (!target.device.empty()) return channel.OpenDevice(target.device.c_str());
+  if (!target.device.empty()) return channel.OpenDevicePath(target.device.c_str());
   const std::string name = "COM" + std::to_string(target.port);
   return channel.Open(name.c_str());
 }
@@ -28,9 +28,9 @@ bool OpenTarget(SerialChannel& channel, const SendTarget& target) {
 // refused baud rate stops the send, as a device that takes no line settings is no serial port.
 bool ApplySettings(SerialChannel& channel, uint32_t baud_rate) {
   if (!channel.SetBaudRate(baud_rate)) return false;
-  channel.SetByteSize(8);
-  channel.SetParityCheck(false);
-  channel.SetStopBits(0);
+  channel.SetByteSize(DataBits::kEight);
+  channel.SetParityCheck(ParityCheck::kOff);
+  channel.SetStopBits(StopBits::kOne);
   channel.SetOutputBufferSize(1024);
   channel.SetInputBufferSize(1024);
   return true;

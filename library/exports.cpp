@@ -72,9 +72,9 @@ int32_t OpenPort(int32_t port_number, int32_t baud_rate) noexcept {
     if (!port.Open(device_name)) return kFalse;
     // A setting the driver refuses is not reported, and the next one is still applied.
     port.SetBaudRate(static_cast<uint32_t>(baud_rate));
-    port.SetByteSize(8);
-    port.SetParityCheck(false);
-    port.SetStopBits(0);
+    port.SetByteSize(DataBits::kEight);
+    port.SetParityCheck(ParityCheck::kOff);
+    port.SetStopBits(StopBits::kOne);
     port.SetOutputBufferSize(1024);
     port.SetInputBufferSize(1024);
     return kTrue;

@@ -32,22 +32,22 @@ bool SerialChannel::OnOpenPort(Operation&& operation) {
   return true;
 }
 
-bool SerialChannel::Open(const char* device_name) {
-  const std::optional<std::string> path = DevicePathForPortName(device_name);
-  if (!path) {
+bool SerialChannel::Open(const char* port_name) {
+  const std::optional<std::string> device_path = DevicePathForPortName(port_name);
+  if (!device_path) {
     last_error_ = std::make_error_code(std::errc::no_such_device);
     return false;
   }
-  return OpenDevice(path->c_str());
+  return OpenDevicePath(device_path->c_str());
 }
 
-bool SerialChannel::OpenDevice(const char* path) {
+bool SerialChannel::OpenDevicePath(const char* device_path) {
   if (port_ != nullptr) {
     last_error_ = std::make_error_code(std::errc::device_or_resource_busy);
     return false;
   }
   std::error_code error;
-  port_ = OpenSerialPort(path, error);
+  port_ = OpenSerialPort(device_path, error);
   if (port_ == nullptr) {
     last_error_ = error;
     return false;
@@ -59,15 +59,15 @@ bool SerialChannel::SetBaudRate(uint32_t baud_rate) {
   return OnOpenPort([&](SerialPort& port) { return port.SetBaudRate(baud_rate); });
 }
 
-bool SerialChannel::SetByteSize(uint8_t data_bits) {
+bool SerialChannel::SetByteSize(DataBits data_bits) {
   return OnOpenPort([&](SerialPort& port) { return port.SetByteSize(data_bits); });
 }
 
-bool SerialChannel::SetParityCheck(bool on) {
-  return OnOpenPort([&](SerialPort& port) { return port.SetParityCheck(on); });
+bool SerialChannel::SetParityCheck(ParityCheck check) {
+  return OnOpenPort([&](SerialPort& port) { return port.SetParityCheck(check); });
 }
 
-bool SerialChannel::SetStopBits(uint8_t stop_bits) {
+bool SerialChannel::SetStopBits(StopBits stop_bits) {
   return OnOpenPort([&](SerialPort& port) { return port.SetStopBits(stop_bits); });
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "line_format.h"
+
 namespace vantrel {
 
 // An open port. Every operation makes the platform's calls for it and returns the error they
@@ -28,9 +30,10 @@ class SerialPort {
   // Each line setting is a read-modify-write of the driver's state of its own, changing only
   // the fields of that setting.
   virtual std::error_code SetBaudRate(uint32_t baud_rate) = 0;
-  virtual std::error_code SetByteSize(uint8_t data_bits) = 0;
-  virtual std::error_code SetParityCheck(bool on) = 0;
-  virtual std::error_code SetStopBits(uint8_t stop_bits) = 0;
+  // Also one stop bit, no parity bit and parity checking off.
+  virtual std::error_code SetByteSize(DataBits data_bits) = 0;
+  virtual std::error_code SetParityCheck(ParityCheck check) = 0;
+  virtual std::error_code SetStopBits(StopBits stop_bits) = 0;
   virtual std::error_code SetOutputBufferSize(uint32_t bytes) = 0;
   virtual std::error_code SetInputBufferSize(uint32_t bytes) = 0;
   // Hands count bytes to the driver, bounded by WriteAllowance at the rate the port runs at;

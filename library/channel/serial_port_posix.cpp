@@ -71,6 +71,20 @@ uint32_t BaudRateOf(speed_t code) {
   return 0;
 }
 
+std::optional<tcflag_t> SizeFlag(DataBits data_bits) {
+  switch (data_bits) {
+    case DataBits::kFive:
+      return CS5;
+    case DataBits::kSix:
+      return CS6;
+    case DataBits::kSeven:
+      return CS7;
+    case DataBits::kEight:
+      return CS8;
+  }
+  return std::nullopt;
+}
+
 // Below the lowest rate the library sets, so a port whose rate cannot be read still gets time
 // enough.
 constexpr uint32_t kFallbackBaudRate = 300;
@@ -96,20 +110,19 @@ class PosixSerialPort final : public SerialPort {
     });
   }
 
-  std::error_code SetByteSize(uint8_t data_bits) override {
-    constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
-    if (data_bits < 5 || data_bits > 8) return std::make_error_code(std::errc::invalid_argument);
+  std::error_code SetByteSize(DataBits data_bits) override {
+    const std::optional<tcflag_t> size = SizeFlag(data_bits);
+    if (!size) return std::make_error_code(std::errc::invalid_argument);
     // With the size go one stop bit, no parity bit and no parity checking.
     return ChangeAttributes([&](termios& attributes) {
-      attributes.c_cflag =
-          (attributes.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD)) | kSizes[data_bits - 5];
+      attributes.c_cflag = (attributes.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD)) | *size;
       attributes.c_iflag &= ~INPCK;
     });
   }
 
-  std::error_code SetParityCheck(bool on) override {
+  std::error_code SetParityCheck(ParityCheck check) override {
     return ChangeAttributes([&](termios& attributes) {
-      if (on) {
+      if (check == ParityCheck::kOn) {
         attributes.c_iflag |= INPCK;
       } else {
         attributes.c_iflag &= ~INPCK;
@@ -117,11 +130,13 @@ class PosixSerialPort final : public SerialPort {
     });
   }
 
-  std::error_code SetStopBits(uint8_t stop_bits) override {
-    // termios knows one or two stop bits; one and a half (code 1) has no equivalent.
-    if (stop_bits != 0 && stop_bits != 2) return std::make_error_code(std::errc::invalid_argument);
+  std::error_code SetStopBits(StopBits stop_bits) override {
+    // termios knows one or two stop bits; one and a half has no equivalent.
+    if (stop_bits != StopBits::kOne && stop_bits != StopBits::kTwo) {
+      return std::make_error_code(std::errc::invalid_argument);
+    }
     return ChangeAttributes([&](termios& attributes) {
-      if (stop_bits == 2) {
+      if (stop_bits == StopBits::kTwo) {
         attributes.c_cflag |= CSTOPB;
       } else {
         attributes.c_cflag &= ~CSTOPB;

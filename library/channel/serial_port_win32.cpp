@@ -23,6 +23,11 @@ DWORD Guarded(Call&& call) {
   return error;
 }
 
+// The channel's stop bits are the DCB's codes.
+static_assert(static_cast<BYTE>(StopBits::kOne) == ONESTOPBIT &&
+              static_cast<BYTE>(StopBits::kOnePointFive) == ONE5STOPBITS &&
+              static_cast<BYTE>(StopBits::kTwo) == TWOSTOPBITS);
+
 std::error_code Win32Error(DWORD error) {
   return {static_cast<int>(error), std::system_category()};
 }
@@ -35,21 +40,22 @@ class Win32SerialPort final : public SerialPort {
     return ChangeState([&](DCB& state) { state.BaudRate = baud_rate; });
   }
 
-  std::error_code SetByteSize(uint8_t data_bits) override {
+  std::error_code SetByteSize(DataBits data_bits) override {
     return ChangeState([&](DCB& state) {
-      state.ByteSize = data_bits;
+      state.ByteSize = static_cast<BYTE>(data_bits);
       state.StopBits = ONESTOPBIT;
       state.fParity = FALSE;
       state.Parity = NOPARITY;
     });
   }
 
-  std::error_code SetParityCheck(bool on) override {
-    return ChangeState([&](DCB& state) { state.fParity = on ? TRUE : FALSE; });
+  std::error_code SetParityCheck(ParityCheck check) override {
+    return ChangeState(
+        [&](DCB& state) { state.fParity = check == ParityCheck::kOn ? TRUE : FALSE; });
   }
 
-  std::error_code SetStopBits(uint8_t stop_bits) override {
-    return ChangeState([&](DCB& state) { state.StopBits = stop_bits; });
+  std::error_code SetStopBits(StopBits stop_bits) override {
+    return ChangeState([&](DCB& state) { state.StopBits = static_cast<BYTE>(stop_bits); });
   }
 
   std::error_code SetOutputBufferSize(uint32_t bytes) override {

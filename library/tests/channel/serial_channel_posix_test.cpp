@@ -97,12 +97,12 @@ TEST_F(PtyTest, SettingSequenceLeavesRateAndFormatAndKeepsFlowControl) {
     before.c_lflag |= ICANON | ECHO | ISIG;
     ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
 
-    ASSERT_TRUE(channel_.OpenDevice(path_.c_str())) << channel_.LastError().message();
+    ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str())) << channel_.LastError().message();
     RecordAttributeCalls();
     EXPECT_TRUE(channel_.SetBaudRate(c.baud_rate));
-    EXPECT_TRUE(channel_.SetByteSize(8));
-    EXPECT_TRUE(channel_.SetParityCheck(false));
-    EXPECT_TRUE(channel_.SetStopBits(0));
+    EXPECT_TRUE(channel_.SetByteSize(DataBits::kEight));
+    EXPECT_TRUE(channel_.SetParityCheck(ParityCheck::kOff));
+    EXPECT_TRUE(channel_.SetStopBits(StopBits::kOne));
     EXPECT_TRUE(channel_.SetOutputBufferSize(1024));
     EXPECT_TRUE(channel_.SetInputBufferSize(1024));
     SerialCalls() = RealSerialCalls();
@@ -132,8 +132,59 @@ TEST_F(PtyTest, SettingSequenceLeavesRateAndFormatAndKeepsFlowControl) {
   }
 }
 
+// Each typed setting writes its own termios flags; byte size also resets the framing.
+TEST_F(PtyTest, TypedSettingsWriteTheirFlags) {
+  struct Case {
+    const char* name;
+    bool (*apply)(SerialChannel&);
+    tcflag_t cflag_mask, cflag;
+    tcflag_t iflag_mask, iflag;
+  };
+  const tcflag_t kFraming = CSIZE | CSTOPB | PARENB | PARODD;
+  const Case cases[] = {
+      {"5 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kFive); }, kFraming,
+       CS5, INPCK, 0},
+      {"6 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kSix); }, kFraming, CS6,
+       INPCK, 0},
+      {"7 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kSeven); }, kFraming,
+       CS7, INPCK, 0},
+      {"8 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kEight); }, kFraming,
+       CS8, INPCK, 0},
+      {"two stop bits", [](SerialChannel& c) { return c.SetStopBits(StopBits::kTwo); }, CSTOPB,
+       CSTOPB, 0, 0},
+      {"one stop bit", [](SerialChannel& c) { return c.SetStopBits(StopBits::kOne); }, CSTOPB, 0, 0,
+       0},
+      {"parity check on", [](SerialChannel& c) { return c.SetParityCheck(ParityCheck::kOn); }, 0, 0,
+       INPCK, INPCK},
+      {"parity check off", [](SerialChannel& c) { return c.SetParityCheck(ParityCheck::kOff); }, 0,
+       0, INPCK, 0},
+  };
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Start from the opposite of what the setting writes.
+    termios before = SlaveAttributes();
+    before.c_cflag = (before.c_cflag & ~c.cflag_mask) | (~c.cflag & c.cflag_mask & ~CSIZE) | CS8;
+    before.c_iflag = (before.c_iflag & ~c.iflag_mask) | (~c.iflag & c.iflag_mask);
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
+    RecordAttributeCalls();
+    EXPECT_TRUE(c.apply(channel_)) << channel_.LastError().message();
+    SerialCalls() = RealSerialCalls();
+    ASSERT_EQ(g_set_blocks.size(), 1u);
+    EXPECT_EQ(g_set_blocks[0].c_cflag & c.cflag_mask, c.cflag);
+    EXPECT_EQ(g_set_blocks[0].c_iflag & c.iflag_mask, c.iflag);
+  }
+  // termios has no one and a half stop bits: refused before any change.
+  RecordAttributeCalls();
+  EXPECT_FALSE(channel_.SetStopBits(StopBits::kOnePointFive));
+  EXPECT_EQ(channel_.LastError(), std::errc::invalid_argument);
+  EXPECT_TRUE(g_calls.empty());
+  SerialCalls() = RealSerialCalls();
+  EXPECT_TRUE(channel_.Close());
+}
+
 TEST_F(PtyTest, BytesArriveUnchangedAndAnEmptyWriteSendsNothing) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
   all += std::string("\0\n\r\n\0", 5);
@@ -174,9 +225,9 @@ TEST_F(PtyTest, OperationsOnAClosedChannelFailWithoutASystemCall) {
   };
   const Case cases[] = {
       {"SetBaudRate", [](SerialChannel& c) { return c.SetBaudRate(9600); }},
-      {"SetByteSize", [](SerialChannel& c) { return c.SetByteSize(8); }},
-      {"SetParityCheck", [](SerialChannel& c) { return c.SetParityCheck(false); }},
-      {"SetStopBits", [](SerialChannel& c) { return c.SetStopBits(0); }},
+      {"SetByteSize", [](SerialChannel& c) { return c.SetByteSize(DataBits::kEight); }},
+      {"SetParityCheck", [](SerialChannel& c) { return c.SetParityCheck(ParityCheck::kOff); }},
+      {"SetStopBits", [](SerialChannel& c) { return c.SetStopBits(StopBits::kOne); }},
       {"SetOutputBufferSize", [](SerialChannel& c) { return c.SetOutputBufferSize(1024); }},
       {"SetInputBufferSize", [](SerialChannel& c) { return c.SetInputBufferSize(1024); }},
       {"Write", [](SerialChannel& c) { return c.Write("x", 1); }},
@@ -185,7 +236,7 @@ TEST_F(PtyTest, OperationsOnAClosedChannelFailWithoutASystemCall) {
   // Never opened, and opened then closed.
   for (bool was_open : {false, true}) {
     if (was_open) {
-      ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+      ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
       ASSERT_TRUE(channel_.Close());
     }
     CountSystemCalls();
@@ -209,7 +260,7 @@ bool OpensInAnotherProcess(const std::string& path) {
   const pid_t child = fork();
   if (child == 0) {
     SerialChannel other;
-    const bool opened = other.OpenDevice(path.c_str());
+    const bool opened = other.OpenDevicePath(path.c_str());
     if (opened) other.Close();
     _exit(opened ? 0 : 1);
   }
@@ -224,17 +275,17 @@ TEST_F(PtyTest, PortIsExclusiveUntilClosed) {
   unsetenv("VANTREL_COM5");
 
   SerialChannel second;
-  EXPECT_FALSE(second.OpenDevice(path_.c_str()));
+  EXPECT_FALSE(second.OpenDevicePath(path_.c_str()));
   EXPECT_EQ(second.LastError(), std::errc::device_or_resource_busy);
   EXPECT_FALSE(second.IsOpen());
   EXPECT_FALSE(OpensInAnotherProcess(path_));
   // An open on an open channel fails and keeps the port it holds.
-  EXPECT_FALSE(channel_.OpenDevice(path_.c_str()));
+  EXPECT_FALSE(channel_.OpenDevicePath(path_.c_str()));
   EXPECT_TRUE(channel_.IsOpen());
 
   ASSERT_TRUE(channel_.Close());
   EXPECT_TRUE(OpensInAnotherProcess(path_));
-  EXPECT_TRUE(second.OpenDevice(path_.c_str()));
+  EXPECT_TRUE(second.OpenDevicePath(path_.c_str()));
   EXPECT_TRUE(second.Close());
 }
 
@@ -250,7 +301,7 @@ TEST_F(PtyTest, OpenFailsOnWhatIsNoSerialPort) {
   for (const Case& c : {Case{file, std::errc::inappropriate_io_control_operation},
                         Case{"/nonexistent/port", std::errc::no_such_file_or_directory}}) {
     SCOPED_TRACE(c.path);
-    EXPECT_FALSE(channel_.OpenDevice(c.path));
+    EXPECT_FALSE(channel_.OpenDevicePath(c.path));
     EXPECT_EQ(channel_.LastError(), c.expected);
     EXPECT_FALSE(channel_.IsOpen());
   }
@@ -258,7 +309,7 @@ TEST_F(PtyTest, OpenFailsOnWhatIsNoSerialPort) {
   EXPECT_EQ(channel_.LastError(), std::errc::no_such_device);
   unlink(file);
   // The file's lock was released: it can be locked again.
-  EXPECT_TRUE(channel_.OpenDevice(path_.c_str()));
+  EXPECT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   EXPECT_TRUE(channel_.Close());
 }
 
@@ -293,7 +344,7 @@ TEST(SerialPortNames, ComNumbersMapToTheEnvironmentOrWinesDevices) {
 }
 
 TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   // At 4,000,000 baud one byte's deadline is about one second.
   ASSERT_TRUE(channel_.SetBaudRate(4000000));
   // Fill the pseudo-terminal through the test's own descriptor until it stays full.
@@ -328,7 +379,7 @@ TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
 }
 
 TEST_F(PtyTest, WriteAfterTheOtherEndHungUpFailsAndTheProcessGoesOn) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   close(master_);
   master_ = -1;
   size_t written = 99;
@@ -412,7 +463,7 @@ TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
        0,
        {kCount}},
   };
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   ASSERT_TRUE(channel_.SetBaudRate(9600));
   const std::string bytes(kCount, 'b');
   for (const Case& c : cases) {
@@ -439,7 +490,7 @@ TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
 std::vector<int> g_queue;  // what each TIOCOUTQ reports; the last value repeats
 
 TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   ASSERT_TRUE(channel_.SetBaudRate(9600));
   SerialCalls().output_queue = [](int, int* queued) {
     *queued = g_queue.front();
@@ -468,7 +519,7 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
 }
 
 TEST_F(PtyTest, RefusedSettingLeavesThePortAsItWasAndTheChannelOpen) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   ASSERT_TRUE(channel_.SetBaudRate(2400));
   struct Case {
     const char* name;
