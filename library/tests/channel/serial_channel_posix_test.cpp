@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "line_settings.h"
 #include "serial_channel.h"
 #include "serial_port_names.h"
 #include "serial_system_calls_posix.h"
@@ -180,6 +181,38 @@ TEST_F(PtyTest, TypedSettingsWriteTheirFlags) {
   EXPECT_EQ(channel_.LastError(), std::errc::invalid_argument);
   EXPECT_TRUE(g_calls.empty());
   SerialCalls() = RealSerialCalls();
+  EXPECT_TRUE(channel_.Close());
+}
+
+// The library applies every setting whatever the port refuses; the command-line sender stops at
+// a refused baud rate. Either way the baud rate's error is what comes back.
+TEST_F(PtyTest, LineSettingsGoOnOrStopAtARefusedBaudRate) {
+  struct Case {
+    WhenBaudRateRefused when_refused;
+    const char* expected_calls;  // after the refused baud rate's tcgetattr and tcsetattr
+  };
+  for (const Case& c :
+       {Case{WhenBaudRateRefused::kGoOn, "gsgsgs"}, Case{WhenBaudRateRefused::kStop, ""}}) {
+    SCOPED_TRACE(c.expected_calls);
+    ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+    RecordAttributeCalls();
+    // The first tcsetattr, the baud rate's, is refused.
+    SerialCalls().tcsetattr = [](int fd, int when, const termios* attributes) {
+      g_calls.push_back('s');
+      if (g_calls.size() == 2) return errno = EIO, -1;
+      return RealSerialCalls().tcsetattr(fd, when, attributes);
+    };
+    EXPECT_EQ(ApplyLineSettings(channel_, 9600, c.when_refused), std::errc::io_error);
+    SerialCalls() = RealSerialCalls();
+    EXPECT_EQ(std::string(g_calls.begin(), g_calls.end()), "gs" + std::string(c.expected_calls));
+    EXPECT_TRUE(channel_.IsOpen());
+    EXPECT_TRUE(channel_.Close());
+  }
+  // A baud rate that takes gives no error.
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  EXPECT_EQ(ApplyLineSettings(channel_, 2400, WhenBaudRateRefused::kStop), std::error_code());
+  const termios after = SlaveAttributes();
+  EXPECT_EQ(cfgetospeed(&after), speed_t{B2400});
   EXPECT_TRUE(channel_.Close());
 }
 
