@@ -53,7 +53,7 @@ std::optional<std::string> DevicePathForPortName(const char* port_name);
 
 // How long a write of count bytes may take at baud_rate: twice its time on the wire at 10 bits
 // a byte, plus one second for the driver and the device to get going. Every back-end bounds its
-// writes by it.
+// writes by it; baud_rate is never 0 (a back-end that cannot tell the rate picks one itself).
 std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate);
 
 }  // namespace vantrel
