@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "line_rules.h"
 #include "serial_port_names.h"
 
 namespace vantrel::cli {

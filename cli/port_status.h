@@ -10,8 +10,6 @@
 
 namespace vantrel::cli {
 
-inline constexpr int kPortCount = 8;
-
 struct DeviceFacts {
   bool exists = false;
   bool character_device = false;

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <thread>
 
+#include "line_rules.h"
+#include "line_settings.h"
 #include "port_status.h"
 #include "progress.h"
 #include "serial_channel.h"
@@ -19,21 +21,9 @@ ExitStatus Report(const Failure& failure, std::ostream& err) {
 }
 
 bool OpenTarget(SerialChannel& channel, const SendTarget& target) {
-  if (!target.device.empty()) return channel.OpenDevice(target.device.c_str());
+  if (!target.device.empty()) return channel.OpenDevicePath(target.device.c_str());
   const std::string name = "COM" + std::to_string(target.port);
   return channel.Open(name.c_str());
-}
-
-// The library's settings, in the library's order. It looks at none of the outcomes; here a
-// refused baud rate stops the send, as a device that takes no line settings is no serial port.
-bool ApplySettings(SerialChannel& channel, uint32_t baud_rate) {
-  if (!channel.SetBaudRate(baud_rate)) return false;
-  channel.SetByteSize(8);
-  channel.SetParityCheck(false);
-  channel.SetStopBits(0);
-  channel.SetOutputBufferSize(1024);
-  channel.SetInputBufferSize(1024);
-  return true;
 }
 
 // Writes in chunks so the progress line can move; written receives the bytes the driver took.
@@ -70,12 +60,11 @@ bool WriteWithProgress(SerialChannel& channel, std::string_view bytes, uint32_t 
 }  // namespace
 
 ExitStatus CheckTarget(const SendTarget& target, std::ostream& err) {
-  if (target.device.empty() && (target.port < 1 || target.port > kPortCount)) {
+  if (target.device.empty() && !IsPortNumber(target.port)) {
     err << "vantrel: invalid port " << target.port << ": ports are 1 to " << kPortCount << "\n";
     return ExitStatus::kInvalidPort;
   }
-  if (std::find(std::begin(kBaudRates), std::end(kBaudRates), target.baud_rate) ==
-      std::end(kBaudRates)) {
+  if (!IsBaudRate(target.baud_rate)) {
     err << "vantrel: invalid baud rate " << target.baud_rate
         << ": rates are 1200, 2400, 4800 and 9600\n";
     return ExitStatus::kInvalidBaudRate;
@@ -85,7 +74,6 @@ ExitStatus CheckTarget(const SendTarget& target, std::ostream& err) {
 
 ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, std::ostream& err,
                      bool show_progress) {
-  if (const ExitStatus status = CheckTarget(target, err); status != ExitStatus::kOk) return status;
   PortLabel label;
   if (target.device.empty()) {
     label = {"COM" + std::to_string(target.port),
@@ -104,10 +92,12 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, std::ostr
     }
     return Report(OpenFailure(label, error, holders), err);
   }
-  if (!ApplySettings(channel, static_cast<uint32_t>(target.baud_rate))) {
-    const Failure failure = SettingFailure(label, channel.LastError());
+  // The library looks at none of the settings' outcomes; here a refused baud rate stops the
+  // send, as a device that takes no line settings is no serial port.
+  if (const std::error_code refused = ApplyLineSettings(
+          channel, static_cast<uint32_t>(target.baud_rate), WhenBaudRateRefused::kStop)) {
     channel.Close();
-    return Report(failure, err);
+    return Report(SettingFailure(label, refused), err);
   }
 
   size_t written = 0;

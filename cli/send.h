@@ -11,10 +11,8 @@
 
 namespace vantrel::cli {
 
-inline constexpr int kBaudRates[] = {1200, 2400, 4800, 9600};
-
 struct SendTarget {
-  int port = 1;          // 1 to 8; ignored when device is given
+  int port = 1;          // a port number (IsPortNumber); ignored when device is given
   int baud_rate = 9600;  // one of kBaudRates
   std::string device;    // a device named directly, or empty
 };
@@ -23,7 +21,8 @@ struct SendTarget {
 // kOk when both are valid.
 ExitStatus CheckTarget(const SendTarget& target, std::ostream& err);
 
-// Opens the target, applies the line settings, writes bytes and closes it. Failures are
+// Opens the target, applies the line settings, writes bytes and closes it. The target must have
+// passed CheckTarget, which the send command runs before it reads any input. Failures are
 // reported on err, naming the port and its device. show_progress: draw a progress line on err
 // while the write runs (the caller decides whether err is a terminal and the write is long).
 ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, std::ostream& err,

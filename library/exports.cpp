@@ -5,6 +5,8 @@
 #include <new>
 
 #include "byte_string.h"
+#include "line_rules.h"
+#include "line_settings.h"
 #include "ole_string.h"
 #include "serial_channel.h"
 #include "translation.h"
@@ -22,10 +24,6 @@ constexpr int32_t kFalse = 0;
 SerialChannel& Port() {
   static SerialChannel port;
   return port;
-}
-
-bool IsSupportedBaudRate(int32_t baud_rate) {
-  return baud_rate == 1200 || baud_rate == 2400 || baud_rate == 4800 || baud_rate == 9600;
 }
 
 // A text that cannot be copied is taken as empty.
@@ -61,22 +59,17 @@ void WriteText(const char* text) noexcept {
 }
 
 int32_t OpenPort(int32_t port_number, int32_t baud_rate) noexcept {
-  if (port_number < 1 || port_number > 8) return kFalse;
-  const char device_name[] = {'C', 'O', 'M', static_cast<char>('0' + port_number), '\0'};
-  if (!IsSupportedBaudRate(baud_rate)) return kFalse;
+  if (!IsPortNumber(port_number)) return kFalse;
+  const char port_name[] = {'C', 'O', 'M', static_cast<char>('0' + port_number), '\0'};
+  if (!IsBaudRate(baud_rate)) return kFalse;
   try {
     SerialChannel& port = Port();
     // The library holds one port: an earlier one still open is closed rather than leaked, so
     // that this call's outcome alone decides whether a port is open afterwards.
     port.Close();
-    if (!port.Open(device_name)) return kFalse;
+    if (!port.Open(port_name)) return kFalse;
     // A setting the driver refuses is not reported, and the next one is still applied.
-    port.SetBaudRate(static_cast<uint32_t>(baud_rate));
-    port.SetByteSize(8);
-    port.SetParityCheck(false);
-    port.SetStopBits(0);
-    port.SetOutputBufferSize(1024);
-    port.SetInputBufferSize(1024);
+    ApplyLineSettings(port, static_cast<uint32_t>(baud_rate), WhenBaudRateRefused::kGoOn);
     return kTrue;
   } catch (...) {
     return kFalse;

@@ -2,10 +2,24 @@
 """Golden tests of vantrel: runs each case in golden/ and compares its standard output, standard
 error and exit status (and, for sends, the bytes that reached the port) with the files beside it.
 
-A case is golden/<name>.args (the arguments, split as a shell would) and, where it needs them,
-<name>.stdin (standard input), <name>.env (VAR=value lines added to the environment) and
-<name>.unprivileged (run as an ordinary user: as root, the case runs as nobody). Expected:
-<name>.out, <name>.err, <name>.status, and <name>.sent for the bytes that arrive at COM1.
+A case is golden/<name>.args: one invocation of vantrel per line, its arguments split as a shell
+would split them. An empty line is an invocation without arguments; a line starting with # is a
+comment. Related invocations share one case, run in order.
+
+What a case needs besides, for each of its invocations:
+  <name>.stdin         standard input
+  <name>.env           VAR=value lines added to the environment
+  <name>.unprivileged  run as an ordinary user (as root, as nobody); the file says why
+
+What it expects, written only where it differs from the default:
+  <name>.out     standard output                    default: nothing
+  <name>.err     standard error                     default: nothing
+  <name>.status  the exit status, one line each     default: 0 for every invocation
+  <name>.sent    the bytes that arrive at COM1      default: none
+In a case of one invocation, .out, .err and .sent hold its bytes exactly. In a case of several,
+they hold one section per invocation: a line "$ vantrel ARGS" (ARGS as the .args line has them),
+the invocation's bytes, and a line break that the runner adds, so that the next section starts on
+a line of its own.
 
 Every port is mapped to a path made here, so no case can reach a real serial port:
   COM1  a free pseudo-terminal
@@ -14,9 +28,11 @@ Every port is mapped to a path made here, so no case can reach a real serial por
   COM4  a plain file
   COM5  a pseudo-terminal that no ordinary user may open
   COM6 to COM8  paths where nothing is
-Outputs name them by @TMP@; pids become @PID@ and the maker's address @MAKER_URL@.
+Outputs name them by @TMP@; pids become @PID@ and the maker's address @MAKER_URL@. @CASES@ in
+.args and .env is the folder of the cases.
 
---update rewrites the expected files from what the program does now.
+--update rewrites the expected files from what the program does now, and removes those that
+hold only the default.
 """
 
 import argparse
@@ -34,6 +50,7 @@ import time
 import tty
 
 HOLDER_NAME = "vantrel-holder"
+STREAMS = (".out", ".err", ".sent")
 
 
 def make_pty(link, mode, keep_slave=False):
@@ -109,15 +126,56 @@ class Fixture:
         return re.sub(rb"\(pid [0-9]+\)", b"(pid @PID@)", data)
 
 
+def read_bytes(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def invocations_of(base):
+    """The .args lines that are invocations, as written."""
+    with open(base + ".args") as f:
+        lines = [line for line in f.read().splitlines() if not line.startswith("#")]
+    return lines or [""]
+
+
+def header(line):
+    return f"$ vantrel {line}".rstrip().encode() + b"\n"
+
+
+def join_sections(lines, parts):
+    """One stream of a case: the bytes themselves for one invocation, else headed sections."""
+    if len(parts) == 1:
+        return parts[0]
+    return b"".join(header(line) + part + b"\n" for line, part in zip(lines, parts))
+
+
+def split_sections(lines, data):
+    """The inverse of join_sections, for the lengths to wait for; None when data does not fit."""
+    if data is None:
+        return [b""] * len(lines)
+    if len(lines) == 1:
+        return [data]
+    parts, at = [], 0
+    for i, line in enumerate(lines):
+        start = header(line)
+        if not data.startswith(start, at):
+            return None
+        at += len(start)
+        end = data.find(b"\n" + header(lines[i + 1]), at) if i + 1 < len(lines) else len(data) - 1
+        if end < 0:
+            return None
+        parts.append(data[at:end])
+        at = end + 1
+    return parts
+
+
 def run_case(fixture, vantrel, cases_dir, name):
     """Runs one case; returns {suffix: bytes} of what it produced, or a reason to skip it."""
     base = os.path.join(cases_dir, name)
-    with open(base + ".args") as f:
-        args = shlex.split(fixture.expand(f.read(), cases_dir))
-    stdin = b""
-    if os.path.exists(base + ".stdin"):
-        with open(base + ".stdin", "rb") as f:
-            stdin = f.read()
+    lines = invocations_of(base)
+    stdin = read_bytes(base + ".stdin") or b""
     env = dict(fixture.env)
     if os.path.exists(base + ".env"):
         with open(base + ".env") as f:
@@ -125,32 +183,42 @@ def run_case(fixture, vantrel, cases_dir, name):
                 if line.strip():
                     key, _, value = line.partition("=")
                     env[key] = fixture.expand(value, cases_dir)
-    command = [vantrel] + args
+    prefix = []
     if os.path.exists(base + ".unprivileged") and os.geteuid() == 0:
         setpriv = shutil.which("setpriv")
         if setpriv is None:
             return "needs an ordinary user: running as root without setpriv to drop to nobody"
         nobody = pwd.getpwnam("nobody")
-        command = [setpriv, f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                   "--clear-groups"] + command
-    expected_sent = None
-    if os.path.exists(base + ".sent"):
-        with open(base + ".sent", "rb") as f:
-            expected_sent = f.read()
-    drain(fixture.com1, 0, settle_seconds=0)  # nothing left over from an earlier case
-    result = subprocess.run(command, input=stdin, capture_output=True, env=env, timeout=60)
-    if command[0] != vantrel and result.returncode in (126, 127) and \
-            result.stderr.startswith(b"setpriv:"):
-        return "needs an ordinary user, and nobody cannot run the program from where it lies"
-    produced = {
-        ".out": fixture.normalise(result.stdout),
-        ".err": fixture.normalise(result.stderr),
-        ".status": f"{result.returncode}\n".encode(),
-    }
-    sent = drain(fixture.com1, len(expected_sent) if expected_sent is not None else 0)
-    if expected_sent is not None or sent:
-        produced[".sent"] = sent
-    return produced
+        prefix = [setpriv, f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+                  "--clear-groups"]
+    expected_sent = split_sections(lines, read_bytes(base + ".sent")) or [b""] * len(lines)
+
+    produced = {suffix: [] for suffix in STREAMS}
+    statuses = []
+    for line, sent_before in zip(lines, expected_sent):
+        command = prefix + [vantrel] + shlex.split(fixture.expand(line, cases_dir))
+        drain(fixture.com1, 0, settle_seconds=0)  # nothing left over from an earlier run
+        result = subprocess.run(command, input=stdin, capture_output=True, env=env, timeout=60)
+        if prefix and result.returncode in (126, 127) and result.stderr.startswith(b"setpriv:"):
+            return "needs an ordinary user, and nobody cannot run the program from where it lies"
+        produced[".out"].append(fixture.normalise(result.stdout))
+        produced[".err"].append(fixture.normalise(result.stderr))
+        produced[".sent"].append(drain(fixture.com1, len(sent_before)))
+        statuses.append(result.returncode)
+
+    outcome = {suffix: join_sections(lines, parts) for suffix, parts in produced.items()}
+    # Expectations that are the default are not written down.
+    for suffix in STREAMS:
+        if not any(produced[suffix]):
+            outcome[suffix] = None
+    outcome[".status"] = None
+    if any(statuses):
+        outcome[".status"] = "".join(f"{status}\n" for status in statuses).encode()
+    return outcome
+
+
+def shown(data):
+    return "the default" if data is None else repr(data)
 
 
 def main():
@@ -176,22 +244,23 @@ def main():
             base = os.path.join(cases_dir, name)
             mismatches = []
             for suffix, data in produced.items():
-                expected = None
-                if os.path.exists(base + suffix):
-                    with open(base + suffix, "rb") as f:
-                        expected = f.read()
+                expected = read_bytes(base + suffix)
                 if expected != data:
                     mismatches.append((suffix, expected, data))
             if options.update:
                 for suffix, _, data in mismatches:
-                    with open(base + suffix, "wb") as f:
-                        f.write(data)
+                    if data is None:
+                        os.remove(base + suffix)
+                    else:
+                        with open(base + suffix, "wb") as f:
+                            f.write(data)
                 print(f"{'UPDATED' if mismatches else 'same   '} {name}")
             elif mismatches:
                 failed.append(name)
                 print(f"FAIL {name}")
                 for suffix, expected, data in mismatches:
-                    print(f"  {suffix}: expected {expected!r}\n  {' ' * len(suffix)}  got      {data!r}")
+                    print(f"  {suffix}: expected {shown(expected)}\n"
+                          f"  {' ' * len(suffix)}  got      {shown(data)}")
             else:
                 print(f"ok   {name}")
     finally:

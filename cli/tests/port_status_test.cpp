@@ -4,28 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "support/temporary_folder.h"
 
 namespace vantrel::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
+// A fixture with a folder of its own, as dir_.
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vantrel-ports-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-  }
-  fs::path dir_;
+  void Write(const fs::path& path, const std::string& text) { folder_.Write(path, text); }
+  const test::TemporaryFolder folder_{"vantrel-ports"};
+  const fs::path dir_ = folder_.path();
 };
 
 using TtyDriverForTest = TempDir;

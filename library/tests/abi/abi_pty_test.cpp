@@ -6,12 +6,14 @@
 
 #include "loaded_library.h"
 #include "ole_text.h"
-#include "pty_port.h"
+#include "support/port_map.h"
 
 namespace vantrel::abi_test {
 namespace {
 
 using namespace std::string_literals;
+using test::MapEveryPortAway;
+using test::PtyPort;
 
 // Written raw after what a test sends, so that a read knows where the sending ended and sees
 // every stray byte before it.

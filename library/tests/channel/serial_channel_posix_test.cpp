@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -15,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "line_settings.h"
 #include "serial_channel.h"
 #include "serial_port_names.h"
-#include "serial_system_calls_posix.h"
+#include "support/port_map.h"
+#include "support/pty_pair.h"
+#include "support/scoped_serial_calls.h"
+#include "support/temporary_folder.h"
 
 namespace vantrel {
 namespace {
@@ -26,39 +29,16 @@ namespace {
 // the slave's settings through a descriptor of its own.
 class PtyTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    path_ = ttyname(slave_);
-  }
-  void TearDown() override {
-    SerialCalls() = RealSerialCalls();
-    if (master_ >= 0) close(master_);
-    close(slave_);
-  }
-
   // Reads from the master until count bytes have come or none come for timeout_ms.
   std::string ReadMaster(size_t count, int timeout_ms = 2000) {
-    std::string bytes;
-    while (bytes.size() < count) {
-      pollfd wait{master_, POLLIN, 0};
-      if (poll(&wait, 1, timeout_ms) != 1) break;
-      char buffer[4096];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return bytes;
+    return pty_.Read(count, std::chrono::milliseconds(timeout_ms));
   }
 
-  termios SlaveAttributes() {
-    termios attributes{};
-    EXPECT_EQ(tcgetattr(slave_, &attributes), 0);
-    return attributes;
-  }
+  termios SlaveAttributes() { return pty_.Settings(); }
 
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
+  test::PtyPair pty_;
+  const int slave_ = pty_.slave();
+  const std::string path_ = pty_.path();
   SerialChannel channel_;
 };
 
@@ -66,12 +46,12 @@ class PtyTest : public ::testing::Test {
 std::vector<termios> g_set_blocks;
 std::vector<char> g_calls;  // 'g' tcgetattr, 's' tcsetattr
 
-void RecordAttributeCalls() {
-  SerialCalls().tcgetattr = [](int fd, termios* attributes) {
+void RecordAttributeCalls(test::ScopedSerialCalls& seam) {
+  seam.calls().tcgetattr = [](int fd, termios* attributes) {
     g_calls.push_back('g');
     return RealSerialCalls().tcgetattr(fd, attributes);
   };
-  SerialCalls().tcsetattr = [](int fd, int when, const termios* attributes) {
+  seam.calls().tcsetattr = [](int fd, int when, const termios* attributes) {
     g_calls.push_back('s');
     g_set_blocks.push_back(*attributes);
     return RealSerialCalls().tcsetattr(fd, when, attributes);
@@ -97,15 +77,17 @@ TEST_F(PtyTest, SettingSequenceLeavesRateAndFormatAndKeepsFlowControl) {
     before.c_lflag |= ICANON | ECHO | ISIG;
     ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
 
-    ASSERT_TRUE(channel_.OpenDevice(path_.c_str())) << channel_.LastError().message();
-    RecordAttributeCalls();
-    EXPECT_TRUE(channel_.SetBaudRate(c.baud_rate));
-    EXPECT_TRUE(channel_.SetByteSize(8));
-    EXPECT_TRUE(channel_.SetParityCheck(false));
-    EXPECT_TRUE(channel_.SetStopBits(0));
-    EXPECT_TRUE(channel_.SetOutputBufferSize(1024));
-    EXPECT_TRUE(channel_.SetInputBufferSize(1024));
-    SerialCalls() = RealSerialCalls();
+    ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str())) << channel_.LastError().message();
+    {
+      test::ScopedSerialCalls seam;
+      RecordAttributeCalls(seam);
+      EXPECT_TRUE(channel_.SetBaudRate(c.baud_rate));
+      EXPECT_TRUE(channel_.SetByteSize(DataBits::kEight));
+      EXPECT_TRUE(channel_.SetParityCheck(ParityCheck::kOff));
+      EXPECT_TRUE(channel_.SetStopBits(StopBits::kOne));
+      EXPECT_TRUE(channel_.SetOutputBufferSize(1024));
+      EXPECT_TRUE(channel_.SetInputBufferSize(1024));
+    }
 
     const termios after = SlaveAttributes();
     EXPECT_EQ(cfgetospeed(&after), c.expected);
@@ -132,8 +114,97 @@ TEST_F(PtyTest, SettingSequenceLeavesRateAndFormatAndKeepsFlowControl) {
   }
 }
 
+// Each typed setting writes its own termios flags; byte size also resets the framing.
+TEST_F(PtyTest, TypedSettingsWriteTheirFlags) {
+  struct Case {
+    const char* name;
+    bool (*apply)(SerialChannel&);
+    tcflag_t cflag_mask, cflag;
+    tcflag_t iflag_mask, iflag;
+  };
+  const tcflag_t kFraming = CSIZE | CSTOPB | PARENB | PARODD;
+  const Case cases[] = {
+      {"5 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kFive); }, kFraming,
+       CS5, INPCK, 0},
+      {"6 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kSix); }, kFraming, CS6,
+       INPCK, 0},
+      {"7 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kSeven); }, kFraming,
+       CS7, INPCK, 0},
+      {"8 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kEight); }, kFraming,
+       CS8, INPCK, 0},
+      {"two stop bits", [](SerialChannel& c) { return c.SetStopBits(StopBits::kTwo); }, CSTOPB,
+       CSTOPB, 0, 0},
+      {"one stop bit", [](SerialChannel& c) { return c.SetStopBits(StopBits::kOne); }, CSTOPB, 0, 0,
+       0},
+      {"parity check on", [](SerialChannel& c) { return c.SetParityCheck(ParityCheck::kOn); }, 0, 0,
+       INPCK, INPCK},
+      {"parity check off", [](SerialChannel& c) { return c.SetParityCheck(ParityCheck::kOff); }, 0,
+       0, INPCK, 0},
+  };
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Start from the opposite of what the setting writes.
+    termios before = SlaveAttributes();
+    before.c_cflag = (before.c_cflag & ~c.cflag_mask) | (~c.cflag & c.cflag_mask & ~CSIZE) | CS8;
+    before.c_iflag = (before.c_iflag & ~c.iflag_mask) | (~c.iflag & c.iflag_mask);
+    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
+    {
+      test::ScopedSerialCalls seam;
+      RecordAttributeCalls(seam);
+      EXPECT_TRUE(c.apply(channel_)) << channel_.LastError().message();
+    }
+    ASSERT_EQ(g_set_blocks.size(), 1u);
+    EXPECT_EQ(g_set_blocks[0].c_cflag & c.cflag_mask, c.cflag);
+    EXPECT_EQ(g_set_blocks[0].c_iflag & c.iflag_mask, c.iflag);
+  }
+  // termios has no one and a half stop bits: refused before any change.
+  {
+    test::ScopedSerialCalls seam;
+    RecordAttributeCalls(seam);
+    EXPECT_FALSE(channel_.SetStopBits(StopBits::kOnePointFive));
+    EXPECT_EQ(channel_.LastError(), std::errc::invalid_argument);
+    EXPECT_TRUE(g_calls.empty());
+  }
+  EXPECT_TRUE(channel_.Close());
+}
+
+// The library applies every setting whatever the port refuses; the command-line sender stops at
+// a refused baud rate. Either way the baud rate's error is what comes back.
+TEST_F(PtyTest, LineSettingsGoOnOrStopAtARefusedBaudRate) {
+  struct Case {
+    WhenBaudRateRefused when_refused;
+    const char* expected_calls;  // after the refused baud rate's tcgetattr and tcsetattr
+  };
+  for (const Case& c :
+       {Case{WhenBaudRateRefused::kGoOn, "gsgsgs"}, Case{WhenBaudRateRefused::kStop, ""}}) {
+    SCOPED_TRACE(c.expected_calls);
+    ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+    {
+      test::ScopedSerialCalls seam;
+      RecordAttributeCalls(seam);
+      // The first tcsetattr, the baud rate's, is refused.
+      seam.calls().tcsetattr = [](int fd, int when, const termios* attributes) {
+        g_calls.push_back('s');
+        if (g_calls.size() == 2) return errno = EIO, -1;
+        return RealSerialCalls().tcsetattr(fd, when, attributes);
+      };
+      EXPECT_EQ(ApplyLineSettings(channel_, 9600, c.when_refused), std::errc::io_error);
+    }
+    EXPECT_EQ(std::string(g_calls.begin(), g_calls.end()), "gs" + std::string(c.expected_calls));
+    EXPECT_TRUE(channel_.IsOpen());
+    EXPECT_TRUE(channel_.Close());
+  }
+  // A baud rate that takes gives no error.
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  EXPECT_EQ(ApplyLineSettings(channel_, 2400, WhenBaudRateRefused::kStop), std::error_code());
+  const termios after = SlaveAttributes();
+  EXPECT_EQ(cfgetospeed(&after), speed_t{B2400});
+  EXPECT_TRUE(channel_.Close());
+}
+
 TEST_F(PtyTest, BytesArriveUnchangedAndAnEmptyWriteSendsNothing) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
   all += std::string("\0\n\r\n\0", 5);
@@ -150,9 +221,9 @@ TEST_F(PtyTest, BytesArriveUnchangedAndAnEmptyWriteSendsNothing) {
 // Counts every system call the backend makes.
 int g_system_calls = 0;
 
-void CountSystemCalls() {
+void CountSystemCalls(test::ScopedSerialCalls& seam) {
   g_system_calls = 0;
-  PosixSerialCalls& calls = SerialCalls();
+  PosixSerialCalls& calls = seam.calls();
   calls.open = [](const char* path, int flags) { return ++g_system_calls, ::open(path, flags); };
   calls.close = [](int fd) { return ++g_system_calls, ::close(fd); };
   calls.flock = [](int fd, int operation) { return ++g_system_calls, ::flock(fd, operation); };
@@ -174,9 +245,9 @@ TEST_F(PtyTest, OperationsOnAClosedChannelFailWithoutASystemCall) {
   };
   const Case cases[] = {
       {"SetBaudRate", [](SerialChannel& c) { return c.SetBaudRate(9600); }},
-      {"SetByteSize", [](SerialChannel& c) { return c.SetByteSize(8); }},
-      {"SetParityCheck", [](SerialChannel& c) { return c.SetParityCheck(false); }},
-      {"SetStopBits", [](SerialChannel& c) { return c.SetStopBits(0); }},
+      {"SetByteSize", [](SerialChannel& c) { return c.SetByteSize(DataBits::kEight); }},
+      {"SetParityCheck", [](SerialChannel& c) { return c.SetParityCheck(ParityCheck::kOff); }},
+      {"SetStopBits", [](SerialChannel& c) { return c.SetStopBits(StopBits::kOne); }},
       {"SetOutputBufferSize", [](SerialChannel& c) { return c.SetOutputBufferSize(1024); }},
       {"SetInputBufferSize", [](SerialChannel& c) { return c.SetInputBufferSize(1024); }},
       {"Write", [](SerialChannel& c) { return c.Write("x", 1); }},
@@ -185,10 +256,11 @@ TEST_F(PtyTest, OperationsOnAClosedChannelFailWithoutASystemCall) {
   // Never opened, and opened then closed.
   for (bool was_open : {false, true}) {
     if (was_open) {
-      ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+      ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
       ASSERT_TRUE(channel_.Close());
     }
-    CountSystemCalls();
+    test::ScopedSerialCalls seam;
+    CountSystemCalls(seam);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       EXPECT_FALSE(c.operation(channel_));
@@ -197,11 +269,10 @@ TEST_F(PtyTest, OperationsOnAClosedChannelFailWithoutASystemCall) {
     }
     EXPECT_TRUE(channel_.Close());
     EXPECT_EQ(g_system_calls, 0);
-    SerialCalls() = RealSerialCalls();
   }
-  fcntl(master_, F_SETFL, O_NONBLOCK);
+  fcntl(pty_.master(), F_SETFL, O_NONBLOCK);
   char byte;
-  EXPECT_EQ(read(master_, &byte, 1), -1);  // nothing was sent
+  EXPECT_EQ(read(pty_.master(), &byte, 1), -1);  // nothing was sent
 }
 
 // Opens path in a child process; its exit status says whether the open succeeded.
@@ -209,7 +280,7 @@ bool OpensInAnotherProcess(const std::string& path) {
   const pid_t child = fork();
   if (child == 0) {
     SerialChannel other;
-    const bool opened = other.OpenDevice(path.c_str());
+    const bool opened = other.OpenDevicePath(path.c_str());
     if (opened) other.Close();
     _exit(opened ? 0 : 1);
   }
@@ -219,46 +290,44 @@ bool OpensInAnotherProcess(const std::string& path) {
 }
 
 TEST_F(PtyTest, PortIsExclusiveUntilClosed) {
-  ASSERT_EQ(setenv("VANTREL_COM5", path_.c_str(), 1), 0);
-  ASSERT_TRUE(channel_.Open("COM5")) << channel_.LastError().message();
-  unsetenv("VANTREL_COM5");
+  {
+    const test::ScopedPortMapping com5(5, path_);
+    ASSERT_TRUE(channel_.Open("COM5")) << channel_.LastError().message();
+  }
 
   SerialChannel second;
-  EXPECT_FALSE(second.OpenDevice(path_.c_str()));
+  EXPECT_FALSE(second.OpenDevicePath(path_.c_str()));
   EXPECT_EQ(second.LastError(), std::errc::device_or_resource_busy);
   EXPECT_FALSE(second.IsOpen());
   EXPECT_FALSE(OpensInAnotherProcess(path_));
   // An open on an open channel fails and keeps the port it holds.
-  EXPECT_FALSE(channel_.OpenDevice(path_.c_str()));
+  EXPECT_FALSE(channel_.OpenDevicePath(path_.c_str()));
   EXPECT_TRUE(channel_.IsOpen());
 
   ASSERT_TRUE(channel_.Close());
   EXPECT_TRUE(OpensInAnotherProcess(path_));
-  EXPECT_TRUE(second.OpenDevice(path_.c_str()));
+  EXPECT_TRUE(second.OpenDevicePath(path_.c_str()));
   EXPECT_TRUE(second.Close());
 }
 
 TEST_F(PtyTest, OpenFailsOnWhatIsNoSerialPort) {
-  char file[] = "/tmp/vantrel-not-a-tty-XXXXXX";
-  const int fd = mkstemp(file);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const test::TemporaryFolder folder("vantrel-not-a-tty");
+  const std::string file = folder.Write("file", "").string();
   struct Case {
     const char* path;
     std::errc expected;
   };
-  for (const Case& c : {Case{file, std::errc::inappropriate_io_control_operation},
+  for (const Case& c : {Case{file.c_str(), std::errc::inappropriate_io_control_operation},
                         Case{"/nonexistent/port", std::errc::no_such_file_or_directory}}) {
     SCOPED_TRACE(c.path);
-    EXPECT_FALSE(channel_.OpenDevice(c.path));
+    EXPECT_FALSE(channel_.OpenDevicePath(c.path));
     EXPECT_EQ(channel_.LastError(), c.expected);
     EXPECT_FALSE(channel_.IsOpen());
   }
   EXPECT_FALSE(channel_.Open("LPT1"));
   EXPECT_EQ(channel_.LastError(), std::errc::no_such_device);
-  unlink(file);
   // The file's lock was released: it can be locked again.
-  EXPECT_TRUE(channel_.OpenDevice(path_.c_str()));
+  EXPECT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   EXPECT_TRUE(channel_.Close());
 }
 
@@ -293,7 +362,7 @@ TEST(SerialPortNames, ComNumbersMapToTheEnvironmentOrWinesDevices) {
 }
 
 TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   // At 4,000,000 baud one byte's deadline is about one second.
   ASSERT_TRUE(channel_.SetBaudRate(4000000));
   // Fill the pseudo-terminal through the test's own descriptor until it stays full.
@@ -328,9 +397,8 @@ TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
 }
 
 TEST_F(PtyTest, WriteAfterTheOtherEndHungUpFailsAndTheProcessGoesOn) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
-  close(master_);
-  master_ = -1;
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  pty_.CloseMaster();
   size_t written = 99;
   EXPECT_FALSE(channel_.Write("hello", 5, &written));
   EXPECT_EQ(channel_.LastError(), std::errc::io_error);
@@ -355,19 +423,20 @@ std::vector<PollStep> g_polls;
 std::vector<size_t> g_offered;  // byte counts offered to each write
 std::vector<int> g_poll_timeouts;
 
-void ScriptWritesAndPolls(std::vector<WriteStep> writes, std::vector<PollStep> polls) {
+void ScriptWritesAndPolls(test::ScopedSerialCalls& seam, std::vector<WriteStep> writes,
+                          std::vector<PollStep> polls) {
   g_writes = std::move(writes);
   g_polls = std::move(polls);
   g_offered.clear();
   g_poll_timeouts.clear();
-  SerialCalls().write = [](int, const void*, size_t count) -> ssize_t {
+  seam.calls().write = [](int, const void*, size_t count) -> ssize_t {
     g_offered.push_back(count);
     if (g_offered.size() > g_writes.size()) return errno = ENOSYS, -1;
     const WriteStep step = g_writes[g_offered.size() - 1];
     errno = step.error;
     return step.result == kRest ? static_cast<ssize_t>(count) : step.result;
   };
-  SerialCalls().poll = [](pollfd* fds, nfds_t, int timeout_ms) {
+  seam.calls().poll = [](pollfd* fds, nfds_t, int timeout_ms) {
     g_poll_timeouts.push_back(timeout_ms);
     if (g_poll_timeouts.size() > g_polls.size()) return errno = ENOSYS, -1;
     const PollStep step = g_polls[g_poll_timeouts.size() - 1];
@@ -412,12 +481,13 @@ TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
        0,
        {kCount}},
   };
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   ASSERT_TRUE(channel_.SetBaudRate(9600));
   const std::string bytes(kCount, 'b');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptWritesAndPolls(c.writes, c.polls);
+    test::ScopedSerialCalls seam;
+    ScriptWritesAndPolls(seam, c.writes, c.polls);
     size_t written = 99;
     EXPECT_EQ(channel_.Write(bytes.data(), bytes.size(), &written), !c.expected_error);
     EXPECT_EQ(channel_.LastError(), c.expected_error);
@@ -430,7 +500,6 @@ TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
       EXPECT_LE(timeout, 3000);
     }
   }
-  SerialCalls() = RealSerialCalls();
   EXPECT_TRUE(channel_.Close());
 }
 
@@ -439,9 +508,10 @@ TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
 std::vector<int> g_queue;  // what each TIOCOUTQ reports; the last value repeats
 
 TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   ASSERT_TRUE(channel_.SetBaudRate(9600));
-  SerialCalls().output_queue = [](int, int* queued) {
+  test::ScopedSerialCalls seam;
+  seam.calls().output_queue = [](int, int* queued) {
     *queued = g_queue.front();
     if (g_queue.size() > 1) g_queue.erase(g_queue.begin());
     return 0;
@@ -463,12 +533,11 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
   EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
   EXPECT_GE(waited, std::chrono::milliseconds(1200));
   EXPECT_TRUE(channel_.IsOpen());
-  SerialCalls() = RealSerialCalls();
   EXPECT_TRUE(channel_.Close());
 }
 
 TEST_F(PtyTest, RefusedSettingLeavesThePortAsItWasAndTheChannelOpen) {
-  ASSERT_TRUE(channel_.OpenDevice(path_.c_str()));
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   ASSERT_TRUE(channel_.SetBaudRate(2400));
   struct Case {
     const char* name;
@@ -476,14 +545,16 @@ TEST_F(PtyTest, RefusedSettingLeavesThePortAsItWasAndTheChannelOpen) {
   };
   for (const Case& c : {Case{"tcgetattr", true}, Case{"tcsetattr", false}}) {
     SCOPED_TRACE(c.name);
-    if (c.fail_get) {
-      SerialCalls().tcgetattr = [](int, termios*) { return errno = EIO, -1; };
-    } else {
-      SerialCalls().tcsetattr = [](int, int, const termios*) { return errno = EIO, -1; };
+    {
+      test::ScopedSerialCalls seam;
+      if (c.fail_get) {
+        seam.calls().tcgetattr = [](int, termios*) { return errno = EIO, -1; };
+      } else {
+        seam.calls().tcsetattr = [](int, int, const termios*) { return errno = EIO, -1; };
+      }
+      EXPECT_FALSE(channel_.SetBaudRate(9600));
+      EXPECT_EQ(channel_.LastError(), std::errc::io_error);
     }
-    EXPECT_FALSE(channel_.SetBaudRate(9600));
-    EXPECT_EQ(channel_.LastError(), std::errc::io_error);
-    SerialCalls() = RealSerialCalls();
     EXPECT_TRUE(channel_.IsOpen());
     const termios now = SlaveAttributes();
     EXPECT_EQ(cfgetospeed(&now), speed_t{B2400});

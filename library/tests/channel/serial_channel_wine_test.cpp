@@ -103,9 +103,9 @@ TEST_F(WineChannelTest, SettingsWriteCloseAndReopen) {
 
   ASSERT_TRUE(channel_.Open("COM1")) << channel_.LastError().message();
   EXPECT_TRUE(channel_.SetBaudRate(9600));
-  EXPECT_TRUE(channel_.SetByteSize(8));
-  EXPECT_TRUE(channel_.SetParityCheck(false));
-  EXPECT_TRUE(channel_.SetStopBits(0));
+  EXPECT_TRUE(channel_.SetByteSize(DataBits::kEight));
+  EXPECT_TRUE(channel_.SetParityCheck(ParityCheck::kOff));
+  EXPECT_TRUE(channel_.SetStopBits(StopBits::kOne));
   // Wine's SetupComm is a stub: these show only that the calls succeed.
   EXPECT_TRUE(channel_.SetOutputBufferSize(1024));
   EXPECT_TRUE(channel_.SetInputBufferSize(1024));
@@ -140,9 +140,9 @@ TEST_F(WineChannelTest, SettingsWriteCloseAndReopen) {
 TEST_F(WineChannelTest, ClosedChannelRefusesEverythingButClose) {
   EXPECT_TRUE(channel_.Close());
   EXPECT_FALSE(channel_.SetBaudRate(9600));
-  EXPECT_FALSE(channel_.SetByteSize(8));
-  EXPECT_FALSE(channel_.SetParityCheck(false));
-  EXPECT_FALSE(channel_.SetStopBits(0));
+  EXPECT_FALSE(channel_.SetByteSize(DataBits::kEight));
+  EXPECT_FALSE(channel_.SetParityCheck(ParityCheck::kOff));
+  EXPECT_FALSE(channel_.SetStopBits(StopBits::kOne));
   EXPECT_FALSE(channel_.SetOutputBufferSize(1024));
   EXPECT_FALSE(channel_.SetInputBufferSize(1024));
   EXPECT_FALSE(channel_.Write("x", 1));

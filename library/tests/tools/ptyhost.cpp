@@ -21,9 +21,7 @@
 //
 // ptyhost keeps each slave open itself, so the master never reads EIO between the command's own
 // opens and closes of the port.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,17 +32,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/port_map.h"
+#include "support/pty_pair.h"
 
 namespace {
 
 struct Port {
   int number = 0;
   bool stalled = false;
-  int master = -1;
-  int slave = -1;
-  std::string slave_path;
+  std::unique_ptr<vantrel::test::PtyPair> pty;
   std::string settings;  // the last line written to COMN.termios
 };
 
@@ -115,7 +117,7 @@ bool Relay(Port& port, const std::string& capture_dir) {
   bool read_any = false;
   char buffer[4096];
   while (!port.stalled) {
-    const ssize_t n = read(port.master, buffer, sizeof buffer);
+    const ssize_t n = read(port.pty->master(), buffer, sizeof buffer);
     if (n <= 0) break;
     read_any = true;
     if (capture_dir.empty()) continue;
@@ -127,7 +129,7 @@ bool Relay(Port& port, const std::string& capture_dir) {
   }
   if (!capture_dir.empty()) {
     // On Linux the master reports the slave's settings.
-    const std::string settings = DescribeSettings(port.master);
+    const std::string settings = DescribeSettings(port.pty->master());
     if (settings != port.settings) {
       port.settings = settings;
       WriteWhole(capture_dir + "/COM" + std::to_string(port.number) + ".termios", settings);
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
       Port port;
       port.number = number;
       port.stalled = arg == "--stall";
-      ports.push_back(port);
+      ports.push_back(std::move(port));
     } else if (arg == "--capture-dir" && i + 1 < argc) {
       capture_dir = argv[++i];
     } else {
@@ -165,17 +167,16 @@ int main(int argc, char** argv) {
   if (!capture_dir.empty()) mkdir(capture_dir.c_str(), 0777);
 
   for (Port& port : ports) {
-    if (openpty(&port.master, &port.slave, nullptr, nullptr, nullptr) != 0) {
-      std::perror("ptyhost: openpty");
+    try {
+      port.pty = std::make_unique<vantrel::test::PtyPair>(
+          vantrel::test::PtyPair::Options{.nonblocking_master = true});
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "ptyhost: %s\n", e.what());
       return 1;
     }
-    port.slave_path = ttyname(port.slave);
-    fcntl(port.master, F_SETFL, O_NONBLOCK);
-    fcntl(port.master, F_SETFD, FD_CLOEXEC);
-    fcntl(port.slave, F_SETFD, FD_CLOEXEC);
     const std::string n = std::to_string(port.number);
-    setenv(("VANTREL_COM" + n).c_str(), port.slave_path.c_str(), 1);
-    setenv(("VANTREL_WINE_COM" + n).c_str(), port.slave_path.c_str(), 1);
+    setenv(vantrel::test::PortVariable(port.number).c_str(), port.pty->path().c_str(), 1);
+    setenv(("VANTREL_WINE_COM" + n).c_str(), port.pty->path().c_str(), 1);
     if (!capture_dir.empty()) {
       // A fresh capture for each run.
       std::remove((capture_dir + "/COM" + n + ".bin").c_str());
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (;;) {
     std::vector<pollfd> waits;
-    for (const Port& port : ports) waits.push_back({port.master, POLLIN, 0});
+    for (const Port& port : ports) waits.push_back({port.pty->master(), POLLIN, 0});
     // A short tick catches settings changes, which raise no event on the master.
     poll(waits.data(), waits.size(), 20);
     for (Port& port : ports) Relay(port, capture_dir);

@@ -1,0 +1,104 @@
+// The serial channel's state and guards, the same on every platform: the back-end files hold the
+// system calls.
+#include "serial_channel.h"
+
+#include <utility>
+
+#include "serial_port.h"
+
+namespace vantrel {
+
+std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate) {
+  const uint64_t bits = static_cast<uint64_t>(count) * 10;
+  const uint64_t wire_ms = (bits * 1000 + baud_rate - 1) / baud_rate;
+  return std::chrono::milliseconds(2 * wire_ms + 1000);
+}
+
+SerialChannel::SerialChannel() = default;
+
+// The port object goes, the system's port stays open: the system releases it at process end.
+SerialChannel::~SerialChannel() = default;
+
+template <typename Operation>
+bool SerialChannel::OnOpenPort(Operation&& operation) {
+  if (port_ == nullptr) {
+    last_error_ = std::make_error_code(std::errc::bad_file_descriptor);
+    return false;
+  }
+  if (const std::error_code error = operation(*port_)) {
+    last_error_ = error;
+    return false;
+  }
+  return true;
+}
+
+bool SerialChannel::Open(const char* port_name) {
+  const std::optional<std::string> device_path = DevicePathForPortName(port_name);
+  if (!device_path) {
+    last_error_ = std::make_error_code(std::errc::no_such_device);
+    return false;
+  }
+  return OpenDevicePath(device_path->c_str());
+}
+
+bool SerialChannel::OpenDevicePath(const char* device_path) {
+  if (port_ != nullptr) {
+    last_error_ = std::make_error_code(std::errc::device_or_resource_busy);
+    return false;
+  }
+  std::error_code error;
+  port_ = OpenSerialPort(device_path, error);
+  if (port_ == nullptr) {
+    last_error_ = error;
+    return false;
+  }
+  return true;
+}
+
+bool SerialChannel::SetBaudRate(uint32_t baud_rate) {
+  return OnOpenPort([&](SerialPort& port) { return port.SetBaudRate(baud_rate); });
+}
+
+bool SerialChannel::SetByteSize(DataBits data_bits) {
+  return OnOpenPort([&](SerialPort& port) { return port.SetByteSize(data_bits); });
+}
+
+bool SerialChannel::SetParityCheck(ParityCheck check) {
+  return OnOpenPort([&](SerialPort& port) { return port.SetParityCheck(check); });
+}
+
+bool SerialChannel::SetStopBits(StopBits stop_bits) {
+  return OnOpenPort([&](SerialPort& port) { return port.SetStopBits(stop_bits); });
+}
+
+bool SerialChannel::SetOutputBufferSize(uint32_t bytes) {
+  return OnOpenPort([&](SerialPort& port) { return port.SetOutputBufferSize(bytes); });
+}
+
+bool SerialChannel::SetInputBufferSize(uint32_t bytes) {
+  return OnOpenPort([&](SerialPort& port) { return port.SetInputBufferSize(bytes); });
+}
+
+bool SerialChannel::Write(const void* bytes, size_t count, size_t* written) {
+  size_t taken = 0;
+  const bool ok = OnOpenPort([&](SerialPort& port) { return port.Write(bytes, count, taken); });
+  if (written != nullptr) *written = taken;
+  return ok;
+}
+
+bool SerialChannel::Close() {
+  if (port_ == nullptr) return true;
+  // The channel is closed from here on, whatever the port's close reports.
+  const std::unique_ptr<SerialPort> port = std::move(port_);
+  if (const std::error_code error = port->Close()) {
+    last_error_ = error;
+    return false;
+  }
+  return true;
+}
+
+bool SerialChannel::IsOpen() const {
+  return port_ != nullptr;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,81 @@
+// The library's serial port: open a device by name, apply the line settings, write, close. The
+// channel holds the state and the guards; a platform back-end (serial_port.h) makes the calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <system_error>
+
+#include "line_format.h"
+
+namespace vantrel {
+
+class SerialPort;
+
+// One serial port. The library keeps one for the whole process; callers use it from one thread
+// at a time, while every system call it makes is serialised by one process-wide lock.
+// Each operation reports success or failure; LastError() tells why the last one that failed did.
+class SerialChannel {
+ public:
+  SerialChannel();
+  // Leaves an open port open, as the system releases it at process end.
+  ~SerialChannel();
+  SerialChannel(const SerialChannel&) = delete;
+  SerialChannel& operator=(const SerialChannel&) = delete;
+
+  // Opens the port called port_name ("COM" and a number) for exclusive reading and writing.
+  // On Linux, COMn is the device named by the environment variable VANTREL_COMn, or
+  // /dev/ttyS<n-1>; a name that is no port name fails with std::errc::no_such_device. On Windows
+  // the name goes to CreateFileA unchanged. Fails on a channel that is already open, keeping the
+  // port it holds.
+  bool Open(const char* port_name);
+  // Opens the device at device_path, the system's own name for it (a device file on Linux; on
+  // Windows a name for CreateFileA, as in Open), otherwise as Open does. On Linux a file that is
+  // not a terminal fails with std::errc::inappropriate_io_control_operation (ENOTTY).
+  bool OpenDevicePath(const char* device_path);
+
+  // The line settings. Each is a read-modify-write of the driver's state of its own that changes
+  // only its own fields; a refused one leaves the port as it was and the channel open.
+  bool SetBaudRate(uint32_t baud_rate);
+  // Sets the data bits, and with them resets the framing: one stop bit, no parity bit and parity
+  // checking off, as the Win32 sequence this reproduces does (set stop bits after it, not
+  // before).
+  bool SetByteSize(DataBits data_bits);
+  bool SetParityCheck(ParityCheck check);
+  // Linux has no one and a half stop bits: StopBits::kOnePointFive fails there with
+  // std::errc::invalid_argument.
+  bool SetStopBits(StopBits stop_bits);
+  // Recommendations to the driver for its queue sizes, each keeping the other direction's size.
+  // Linux has no such call: there they succeed on an open channel and change nothing.
+  bool SetOutputBufferSize(uint32_t bytes);
+  bool SetInputBufferSize(uint32_t bytes);
+
+  // Hands count bytes to the driver; zero bytes are data. Fails on a short write or when the
+  // write outlasts its deadline; written, when given, receives how many bytes the driver took.
+  // The deadline is twice the bytes' time on the wire at the current baud rate (10 bits a byte)
+  // plus one second; a write that meets it fails with std::errc::timed_out and the channel stays
+  // open.
+  bool Write(const void* bytes, size_t count, size_t* written = nullptr);
+  // Closes the port. The channel is closed afterwards also when the system reports an error;
+  // on a closed channel Close does nothing and succeeds.
+  bool Close();
+
+  // Whether a port is open.
+  bool IsOpen() const;
+  // Why the last failed operation failed: errno values (generic category) on Linux, Win32 error
+  // codes (system category) on Windows, std::errc::bad_file_descriptor for an operation on a
+  // closed channel, std::errc::timed_out for a write that met its deadline.
+  std::error_code LastError() const { return last_error_; }
+
+ private:
+  // Runs operation on the open port and keeps the error it reports. On a closed channel it fails
+  // at once, without a system call.
+  template <typename Operation>
+  bool OnOpenPort(Operation&& operation);
+
+  std::unique_ptr<SerialPort> port_;  // null while the channel is closed
+  std::error_code last_error_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,59 @@
+// The platform side of the serial channel: one open port, as each back-end reaches it. The
+// channel (serial_channel.h) keeps the state and the guards; a back-end file holds only what its
+// platform does, and the build adds the one for its platform.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "line_format.h"
+
+namespace vantrel {
+
+// An open port. Every operation makes the platform's calls for it and returns the error they
+// reported, empty on success; none is called once Close has been.
+//
+// Destroying a port releases nothing of the system's: only Close does, so that a port the
+// library leaves open stays open until the process ends.
+class SerialPort {
+ public:
+  SerialPort() = default;
+  virtual ~SerialPort() = default;
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Each line setting is a read-modify-write of the driver's state of its own, changing only
+  // the fields of that setting.
+  virtual std::error_code SetBaudRate(uint32_t baud_rate) = 0;
+  // Also one stop bit, no parity bit and parity checking off.
+  virtual std::error_code SetByteSize(DataBits data_bits) = 0;
+  virtual std::error_code SetParityCheck(ParityCheck check) = 0;
+  virtual std::error_code SetStopBits(StopBits stop_bits) = 0;
+  virtual std::error_code SetOutputBufferSize(uint32_t bytes) = 0;
+  virtual std::error_code SetInputBufferSize(uint32_t bytes) = 0;
+  // Hands count bytes to the driver, bounded by WriteAllowance at the rate the port runs at;
+  // written receives how many it took, also when the write fails.
+  virtual std::error_code Write(const void* bytes, size_t count, size_t& written) = 0;
+  // Releases the port; it is released also when the result is an error.
+  virtual std::error_code Close() = 0;
+};
+
+// Opens the device at device_path for exclusive reading and writing. Returns the open port, or
+// null with error saying why. Each back-end file defines it for its platform.
+std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error);
+
+// The device path that a port name ("COM" and a number) stands for on this platform, or nothing
+// when port_name names no port.
+std::optional<std::string> DevicePathForPortName(const char* port_name);
+
+// How long a write of count bytes may take at baud_rate: twice its time on the wire at 10 bits
+// a byte, plus one second for the driver and the device to get going. Every back-end bounds its
+// writes by it; baud_rate is never 0 (a back-end that cannot tell the rate picks one itself).
+std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate);
+
+}  // namespace vantrel

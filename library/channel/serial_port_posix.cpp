@@ -1,0 +1,288 @@
+// The serial port on Linux, through termios.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "serial_port.h"
+#include "serial_system_calls_posix.h"
+
+namespace vantrel {
+namespace {
+
+// No two of the port's system calls overlap, in whatever thread they are made.
+std::mutex& SystemCallLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Makes one system call under the process-wide lock. Returns the call's result and the errno it
+// left (0 when the result is not the failure value -1).
+template <typename Call>
+auto Guarded(Call&& call) {
+  std::lock_guard<std::mutex> hold(SystemCallLock());
+  errno = 0;
+  auto result = call();
+  const int error = result == -1 ? errno : 0;
+  return std::pair{result, error};
+}
+
+std::error_code Errno(int error) {
+  return {error, std::generic_category()};
+}
+
+struct SpeedCode {
+  uint32_t baud_rate;
+  speed_t code;
+};
+
+constexpr SpeedCode kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool SpeedCodeOf(uint32_t baud_rate, speed_t* code) {
+  for (const SpeedCode& speed : kSpeeds) {
+    if (speed.baud_rate == baud_rate) {
+      *code = speed.code;
+      return true;
+    }
+  }
+  return false;
+}
+
+uint32_t BaudRateOf(speed_t code) {
+  for (const SpeedCode& speed : kSpeeds) {
+    if (speed.code == code) return speed.baud_rate;
+  }
+  return 0;
+}
+
+std::optional<tcflag_t> SizeFlag(DataBits data_bits) {
+  switch (data_bits) {
+    case DataBits::kFive:
+      return CS5;
+    case DataBits::kSix:
+      return CS6;
+    case DataBits::kSeven:
+      return CS7;
+    case DataBits::kEight:
+      return CS8;
+  }
+  return std::nullopt;
+}
+
+// Below the lowest rate the library sets, so a port whose rate cannot be read still gets time
+// enough.
+constexpr uint32_t kFallbackBaudRate = 300;
+
+// Releases what an open took, in reverse order; errors change nothing here.
+void Release(int fd) {
+  const PosixSerialCalls& calls = SerialCalls();
+  Guarded([&] { return calls.ioctl(fd, TIOCNXCL); });
+  Guarded([&] { return calls.flock(fd, LOCK_UN); });
+  Guarded([&] { return calls.close(fd); });
+}
+
+class PosixSerialPort final : public SerialPort {
+ public:
+  explicit PosixSerialPort(int fd) : fd_(fd) {}
+
+  std::error_code SetBaudRate(uint32_t baud_rate) override {
+    speed_t code = 0;
+    if (!SpeedCodeOf(baud_rate, &code)) return std::make_error_code(std::errc::invalid_argument);
+    return ChangeAttributes([&](termios& attributes) {
+      cfsetospeed(&attributes, code);
+      cfsetispeed(&attributes, code);
+    });
+  }
+
+  std::error_code SetByteSize(DataBits data_bits) override {
+    const std::optional<tcflag_t> size = SizeFlag(data_bits);
+    if (!size) return std::make_error_code(std::errc::invalid_argument);
+    // With the size go one stop bit, no parity bit and no parity checking.
+    return ChangeAttributes([&](termios& attributes) {
+      attributes.c_cflag = (attributes.c_cflag & ~(CSIZE | CSTOPB | PARENB | PARODD)) | *size;
+      attributes.c_iflag &= ~INPCK;
+    });
+  }
+
+  std::error_code SetParityCheck(ParityCheck check) override {
+    return ChangeAttributes([&](termios& attributes) {
+      if (check == ParityCheck::kOn) {
+        attributes.c_iflag |= INPCK;
+      } else {
+        attributes.c_iflag &= ~INPCK;
+      }
+    });
+  }
+
+  std::error_code SetStopBits(StopBits stop_bits) override {
+    // termios knows one or two stop bits; one and a half has no equivalent.
+    if (stop_bits != StopBits::kOne && stop_bits != StopBits::kTwo) {
+      return std::make_error_code(std::errc::invalid_argument);
+    }
+    return ChangeAttributes([&](termios& attributes) {
+      if (stop_bits == StopBits::kTwo) {
+        attributes.c_cflag |= CSTOPB;
+      } else {
+        attributes.c_cflag &= ~CSTOPB;
+      }
+    });
+  }
+
+  // Linux has no call to size a tty's queues: the recommendation is accepted and changes
+  // nothing.
+  std::error_code SetOutputBufferSize(uint32_t) override { return {}; }
+  std::error_code SetInputBufferSize(uint32_t) override { return {}; }
+
+  std::error_code Write(const void* bytes, size_t count, size_t& written) override;
+
+  std::error_code Close() override {
+    const PosixSerialCalls& calls = SerialCalls();
+    Guarded([&] { return calls.ioctl(fd_, TIOCNXCL); });
+    Guarded([&] { return calls.flock(fd_, LOCK_UN); });
+    // The descriptor is gone after close even when it reports an error, so there is no retry.
+    if (int e = Guarded([&] { return calls.close(fd_); }).second) return Errno(e);
+    return {};
+  }
+
+ private:
+  // One read-modify-write of the port's termios block, as each line setting is on Windows.
+  template <typename Change>
+  std::error_code ChangeAttributes(Change&& change) {
+    const PosixSerialCalls& calls = SerialCalls();
+    termios attributes{};
+    if (int e = Guarded([&] { return calls.tcgetattr(fd_, &attributes); }).second) {
+      return Errno(e);
+    }
+    change(attributes);
+    if (int e = Guarded([&] { return calls.tcsetattr(fd_, TCSANOW, &attributes); }).second) {
+      return Errno(e);
+    }
+    return {};
+  }
+
+  std::error_code AwaitSent(uint32_t baud_rate, std::chrono::steady_clock::time_point deadline);
+
+  int fd_;
+};
+
+// A write on Windows ends when the driver has sent the bytes, not when it has queued them; so
+// does this one. Otherwise a close right after a long write at a low rate would lose what is
+// still queued once the driver's closing wait runs out.
+std::error_code PosixSerialPort::AwaitSent(uint32_t baud_rate,
+                                           std::chrono::steady_clock::time_point deadline) {
+  const PosixSerialCalls& calls = SerialCalls();
+  while (true) {
+    int queued = 0;
+    // A device that cannot tell (a pty says 0) has nothing to wait for.
+    if (Guarded([&] { return calls.output_queue(fd_, &queued); }).second != 0 || queued <= 0) {
+      return {};
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::make_error_code(std::errc::timed_out);
+    const auto wire_time = std::chrono::milliseconds(1 + int64_t{queued} * 10 * 1000 / baud_rate);
+    const std::chrono::steady_clock::duration pause =
+        std::min(wire_time, std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::min(pause, deadline - now));
+  }
+}
+
+std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& written) {
+  written = 0;
+  if (count == 0) return {};
+  const PosixSerialCalls& calls = SerialCalls();
+
+  termios attributes{};
+  uint32_t baud_rate = 0;
+  if (Guarded([&] { return calls.tcgetattr(fd_, &attributes); }).second == 0) {
+    baud_rate = BaudRateOf(cfgetospeed(&attributes));
+  }
+  if (baud_rate == 0) baud_rate = kFallbackBaudRate;
+  const auto deadline = std::chrono::steady_clock::now() + WriteAllowance(count, baud_rate);
+
+  // A tty raises no SIGPIPE, and without a controlling terminal no SIGHUP: a hung-up other end
+  // shows as EIO or POLLHUP here.
+  const auto* next = static_cast<const unsigned char*>(bytes);
+  while (written < count) {
+    auto [result, e] = Guarded([&] { return calls.write(fd_, next + written, count - written); });
+    if (result > 0) {
+      written += static_cast<size_t>(result);
+      continue;
+    }
+    if (e == EINTR) continue;
+    if (e != 0 && e != EAGAIN && e != EWOULDBLOCK) return Errno(e);
+    // The driver's buffer is full (or it took nothing): wait until it has room or time runs out.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::make_error_code(std::errc::timed_out);
+    pollfd wait{fd_, POLLOUT, 0};
+    auto [ready, poll_error] =
+        Guarded([&] { return calls.poll(&wait, 1, static_cast<int>(left.count())); });
+    if (ready == -1 && poll_error != EINTR) return Errno(poll_error);
+    if (ready == 0) return std::make_error_code(std::errc::timed_out);
+    if (ready > 0 && (wait.revents & POLLOUT) == 0 && (wait.revents & (POLLHUP | POLLERR)) != 0) {
+      return std::make_error_code(std::errc::io_error);
+    }
+  }
+  return AwaitSent(baud_rate, deadline);
+}
+
+}  // namespace
+
+std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error) {
+  const PosixSerialCalls& calls = SerialCalls();
+  // O_NOCTTY: the port never becomes our controlling terminal, so a hang-up sends us no SIGHUP.
+  // O_NONBLOCK: writes wait in poll, where a deadline bounds them.
+  const auto opened =
+      Guarded([&] { return calls.open(device_path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+  const int fd = opened.first;
+  if (fd == -1) {
+    error = Errno(opened.second);
+    return nullptr;
+  }
+  auto fail = [&](int why) {
+    Release(fd);
+    error = Errno(why == EWOULDBLOCK ? EBUSY : why);
+    return nullptr;
+  };
+  // TIOCEXCL gives no error if the port is already exclusive and does not stop root, so flock is
+  // what catches a second opener, in this process or another.
+  if (int e = Guarded([&] { return calls.flock(fd, LOCK_EX | LOCK_NB); }).second) return fail(e);
+  // Line settings mean nothing to a file that is not a terminal: refuse it with ENOTTY.
+  termios attributes{};
+  if (int e = Guarded([&] { return calls.tcgetattr(fd, &attributes); }).second) return fail(e);
+  if (int e = Guarded([&] { return calls.ioctl(fd, TIOCEXCL); }).second) {
+    if (e != ENOTTY && e != EINVAL) return fail(e);
+  }
+  // The port runs raw from here on, once for the whole time it is open: bytes pass unchanged in
+  // both directions, with no echo, line editing or signal characters. Flow control (CRTSCTS,
+  // IXON, IXOFF), the modem lines, HUPCL and the character format stay as the driver held them;
+  // the line settings change the format later, each on its own. Raw mode is left in place at
+  // close, as a Windows port is always raw.
+  attributes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC);
+  attributes.c_oflag &= ~OPOST;
+  attributes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  attributes.c_cc[VMIN] = 1;
+  attributes.c_cc[VTIME] = 0;
+  if (int e = Guarded([&] { return calls.tcsetattr(fd, TCSANOW, &attributes); }).second) {
+    return fail(e);
+  }
+  return std::make_unique<PosixSerialPort>(fd);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,174 @@
+// The serial port on Windows, through the Win32 communications functions.
+#include <windows.h>
+
+#include "serial_port.h"
+
+namespace vantrel {
+namespace {
+
+// No two of the port's system calls overlap, in whatever thread they are made.
+SRWLOCK g_system_call_lock = SRWLOCK_INIT;
+
+// Makes one system call under the process-wide lock, with the system's error boxes off, and
+// returns the last-error code it left: 0 means success whatever the call returned.
+template <typename Call>
+DWORD Guarded(Call&& call) {
+  AcquireSRWLockExclusive(&g_system_call_lock);
+  const UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  SetLastError(0);
+  call();
+  const DWORD error = GetLastError();
+  SetErrorMode(previous_mode);
+  ReleaseSRWLockExclusive(&g_system_call_lock);
+  return error;
+}
+
+// The channel's stop bits are the DCB's codes.
+static_assert(static_cast<BYTE>(StopBits::kOne) == ONESTOPBIT &&
+              static_cast<BYTE>(StopBits::kOnePointFive) == ONE5STOPBITS &&
+              static_cast<BYTE>(StopBits::kTwo) == TWOSTOPBITS);
+
+std::error_code Win32Error(DWORD error) {
+  return {static_cast<int>(error), std::system_category()};
+}
+
+class Win32SerialPort final : public SerialPort {
+ public:
+  explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
+
+  std::error_code SetBaudRate(uint32_t baud_rate) override {
+    return ChangeState([&](DCB& state) { state.BaudRate = baud_rate; });
+  }
+
+  std::error_code SetByteSize(DataBits data_bits) override {
+    return ChangeState([&](DCB& state) {
+      state.ByteSize = static_cast<BYTE>(data_bits);
+      state.StopBits = ONESTOPBIT;
+      state.fParity = FALSE;
+      state.Parity = NOPARITY;
+    });
+  }
+
+  std::error_code SetParityCheck(ParityCheck check) override {
+    return ChangeState(
+        [&](DCB& state) { state.fParity = check == ParityCheck::kOn ? TRUE : FALSE; });
+  }
+
+  std::error_code SetStopBits(StopBits stop_bits) override {
+    return ChangeState([&](DCB& state) { state.StopBits = static_cast<BYTE>(stop_bits); });
+  }
+
+  std::error_code SetOutputBufferSize(uint32_t bytes) override {
+    return SetupQueues([&](const COMMPROP& now) { return Queues{now.dwCurrentRxQueue, bytes}; });
+  }
+
+  std::error_code SetInputBufferSize(uint32_t bytes) override {
+    return SetupQueues([&](const COMMPROP& now) { return Queues{bytes, now.dwCurrentTxQueue}; });
+  }
+
+  std::error_code Write(const void* bytes, size_t count, size_t& written) override;
+
+  std::error_code Close() override {
+    if (timeouts_changed_) {
+      Guarded([&] { SetCommTimeouts(handle_, &previous_timeouts_); });
+    }
+    if (DWORD error = Guarded([&] { CloseHandle(handle_); })) return Win32Error(error);
+    return {};
+  }
+
+ private:
+  struct Queues {
+    DWORD input;
+    DWORD output;
+  };
+
+  // One read-modify-write of the port's DCB: the whole block as the driver reports it, with only
+  // this setting's fields changed.
+  template <typename Change>
+  std::error_code ChangeState(Change&& change) {
+    DCB state{};
+    state.DCBlength = sizeof state;
+    if (DWORD error = Guarded([&] { GetCommState(handle_, &state); })) return Win32Error(error);
+    change(state);
+    if (DWORD error = Guarded([&] { SetCommState(handle_, &state); })) return Win32Error(error);
+    return {};
+  }
+
+  // Recommends queue sizes to the driver; sizes picks them from the sizes in force, so that one
+  // direction can keep its size while the other changes.
+  template <typename Sizes>
+  std::error_code SetupQueues(Sizes&& sizes) {
+    COMMPROP properties{};
+    if (DWORD error = Guarded([&] { GetCommProperties(handle_, &properties); })) {
+      return Win32Error(error);
+    }
+    const Queues queues = sizes(properties);
+    if (DWORD error = Guarded([&] { SetupComm(handle_, queues.input, queues.output); })) {
+      return Win32Error(error);
+    }
+    return {};
+  }
+
+  HANDLE handle_;
+  // The port's time-outs before the channel first bounded a write, put back at close.
+  COMMTIMEOUTS previous_timeouts_{};
+  bool timeouts_changed_ = false;
+};
+
+std::error_code Win32SerialPort::Write(const void* bytes, size_t count, size_t& written) {
+  written = 0;
+  if (count > MAXDWORD) return std::make_error_code(std::errc::value_too_large);
+
+  // Bound the write through the driver's write time-outs, at the rate the port runs at now. A
+  // device that has no comm state (no serial port) gets no time-outs and is written as it is.
+  // The whole bound goes into the constant, since the time-outs are set again before every write.
+  DCB state{};
+  state.DCBlength = sizeof state;
+  COMMTIMEOUTS timeouts{};
+  if (Guarded([&] { GetCommState(handle_, &state); }) == 0 && state.BaudRate != 0 &&
+      Guarded([&] { GetCommTimeouts(handle_, &timeouts); }) == 0) {
+    if (!timeouts_changed_) previous_timeouts_ = timeouts;
+    const auto allowance = WriteAllowance(count, state.BaudRate).count();
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant =
+        allowance < MAXDWORD ? static_cast<DWORD>(allowance) : MAXDWORD;
+    if (Guarded([&] { SetCommTimeouts(handle_, &timeouts); }) == 0) timeouts_changed_ = true;
+  }
+
+  DWORD taken = 0;
+  const DWORD error =
+      Guarded([&] { WriteFile(handle_, bytes, static_cast<DWORD>(count), &taken, nullptr); });
+  written = taken;
+  if (error == ERROR_SEM_TIMEOUT || error == WAIT_TIMEOUT || (error == 0 && taken != count)) {
+    // A write time-out ends the write with what the driver took so far.
+    return std::make_error_code(std::errc::timed_out);
+  }
+  if (error != 0) return Win32Error(error);
+  return {};
+}
+
+}  // namespace
+
+std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // Share mode 0: a port that any handle holds cannot be opened again. Not overlapped: every
+  // later call on the handle is synchronous.
+  const DWORD open_error = Guarded([&] {
+    handle = CreateFileA(device_path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  });
+  // The handle alone decides: OPEN_ALWAYS leaves ERROR_ALREADY_EXISTS behind on success.
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = Win32Error(open_error);
+    return nullptr;
+  }
+  return std::make_unique<Win32SerialPort>(handle);
+}
+
+// Windows knows the port names itself: CreateFileA takes "COMn" as it is.
+std::optional<std::string> DevicePathForPortName(const char* port_name) {
+  if (port_name == nullptr) return std::nullopt;
+  return std::string(port_name);
+}
+
+}  // namespace vantrel
