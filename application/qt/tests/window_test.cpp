@@ -1,9 +1,7 @@
 // The window on Qt's offscreen platform: its controls and keys, a press of Send through the real
 // library onto a pseudo-terminal, the message box, the text limit and the hyperlink.
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +27,7 @@
 #include "form1_description.h"
 #include "main_window.h"
 #include "memo_text.h"
+#include "support/port_map.h"
 #include "url_label.h"
 
 using namespace Qt::StringLiterals;
@@ -41,28 +40,11 @@ using vantrel::app::UrlLabel;
 
 namespace {
 
-// A pseudo-terminal in the place of a COM port: the library opens the slave by its path and the
-// test reads the master.
+// A pseudo-terminal mapped as a COM port while it lives: the library opens the slave by its path
+// and the test reads the master, with Qt's events handled meanwhile.
 class PseudoPort {
  public:
-  PseudoPort() {
-    int slave = -1;
-    char name[128] = {};
-    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
-    // The library opens the slave itself; what it writes stays readable on the master after it
-    // closes, as long as the master is open.
-    ::close(slave);
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-    path_ = name;
-  }
-  ~PseudoPort() {
-    if (master_ >= 0) ::close(master_);
-  }
-  PseudoPort(const PseudoPort&) = delete;
-  PseudoPort& operator=(const PseudoPort&) = delete;
-
-  bool ok() const { return !path_.isEmpty(); }
-  const QByteArray& path() const { return path_; }
+  explicit PseudoPort(int port) : port_(port, {.nonblocking_master = true}) {}
 
   // Returns what arrived up to and including marker, or everything read if it never came. Qt's
   // events are handled meanwhile, so that a click still to come happens. The give-up time only
@@ -72,10 +54,10 @@ class PseudoPort {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!got.contains(marker) && std::chrono::steady_clock::now() < give_up) {
       QCoreApplication::processEvents();
-      pollfd wait = {master_, POLLIN, 0};
+      pollfd wait = {port_.master(), POLLIN, 0};
       poll(&wait, 1, 10);
       char chunk[256];
-      const ssize_t count = ::read(master_, chunk, sizeof chunk);
+      const ssize_t count = ::read(port_.master(), chunk, sizeof chunk);
       if (count > 0) got.append(chunk, count);
     }
     return got;
@@ -83,20 +65,21 @@ class PseudoPort {
 
   // The output speed that the library left on the port.
   speed_t OutputSpeed() const {
-    termios settings{};
-    tcgetattr(master_, &settings);  // on a master this reads the slave's settings
+    const termios settings = port_.Settings();
     return cfgetospeed(&settings);
   }
 
-  // Whether a descriptor of this process still refers to the slave.
+  // Whether a descriptor of this process other than the test's own still refers to the slave.
   bool OpenInProcess() const {
     DIR* fds = opendir("/proc/self/fd");
     if (fds == nullptr) return false;
+    const std::string own = "/proc/self/fd/" + std::to_string(port_.slave());
     bool found = false;
     while (const dirent* entry = readdir(fds)) {
       char target[256] = {};
-      const QByteArray link = "/proc/self/fd/"_ba + entry->d_name;
-      if (readlink(link.constData(), target, sizeof target - 1) > 0 && path_ == target) {
+      const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+      if (link != own && readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+          port_.path() == target) {
         found = true;
       }
     }
@@ -105,18 +88,8 @@ class PseudoPort {
   }
 
  private:
-  int master_ = -1;
-  QByteArray path_;
+  vantrel::test::PtyPort port_;
 };
-
-QByteArray PortVariable(int port) {
-  return "VANTREL_COM"_ba + QByteArray::number(port);
-}
-
-// A path that no system has, for a port that must not open.
-QByteArray MissingDevice(int port) {
-  return "/nonexistent/vantrel-test-COM"_ba + QByteArray::number(port);
-}
 
 // What the message box showed, and how it went away.
 struct BoxSeen {
@@ -238,9 +211,7 @@ class WindowTest : public QObject {
 
 void WindowTest::initTestCase() {
   // No press may reach a real serial device: every port is mapped, most to nothing.
-  for (int port = 1; port <= vantrel::kPortCount; ++port) {
-    qputenv(PortVariable(port).constData(), MissingDevice(port));
-  }
+  vantrel::test::MapEveryPortAway();
 }
 
 void WindowTest::init() {
@@ -404,9 +375,7 @@ void WindowTest::press() {
   QFETCH(int, portIndex);
   QFETCH(QByteArray, expected);
   QFETCH(int, speed);
-  PseudoPort port;
-  QVERIFY(port.ok());
-  qputenv(PortVariable(portIndex + 1).constData(), port.path());
+  PseudoPort port(portIndex + 1);
   QVERIFY(ShowActive());
   Choose("baudRate", rateIndex);
   Choose("commPort", portIndex);
@@ -434,9 +403,7 @@ void WindowTest::clearAfterPress_data() {
 void WindowTest::clearAfterPress() {
   QFETCH(bool, ticked);
   QFETCH(QString, after);
-  PseudoPort port;
-  QVERIFY(port.ok());
-  qputenv(PortVariable(1).constData(), port.path());
+  PseudoPort port(1);
   Find<QCheckBox>("clearMemo")->setChecked(ticked);
   Find<QPlainTextEdit>("Memo1")->setPlainText(u"abc"_s);
   QTest::mouseClick(Find<QPushButton>("Send"), Qt::LeftButton);
