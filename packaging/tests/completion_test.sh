@@ -39,7 +39,7 @@ check() {
   _vantrel vantrel "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   local got want asked=no
   got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | paste -sd' ')
-  want=$(printf '%s\n' $expected | sort | paste -sd' ')
+  want=$(tr ' ' '\n' <<<"$expected" | sed '/^$/d' | sort | paste -sd' ')
   [[ $compopt_args == *"-o nospace"* ]] && asked=yes
   if [[ $got != "$want" || $asked != "$nospace" ]]; then
     echo "FAIL: $*<TAB>: got '$got' (nospace $asked), expected '$want' (nospace $nospace)"
