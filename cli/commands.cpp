@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "exit_status.h"
 #include "hex_dump.h"
@@ -54,6 +55,15 @@ void ConfigureApp(CLI::App& app) {
       "Sends text to a serial display module. Codes between angle brackets become the bytes they "
       "stand for: <CLS> clears the screen, <13,10> is carriage return and line feed.");
   app.require_subcommand(1);
+  // CLI11 ends the version text with a line break of its own.
+  app.set_version_flag(
+      "-V,--version",
+      [] {
+        std::string report = VersionReport();
+        if (report.ends_with('\n')) report.pop_back();
+        return report;
+      },
+      "Show the program's and the library's version and exit");
   app.footer(ExitStatusTable());
 }
 
@@ -171,8 +181,16 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
   } catch (const CLI::Success& done) {
     return app.exit(done);
   } catch (const CLI::RequiredError& error) {
-    // CLI11 takes an unknown subcommand for a missing one; name it instead.
-    if (app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-') {
+    // CLI11 takes an unknown subcommand or option for a missing subcommand; name it instead.
+    // The program's own options end the parse before this, so a leading option is unknown.
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (app.get_subcommands().empty() && first.size() > 1 && first.starts_with('-') &&
+        first != "--") {
+      std::cerr << "vantrel: unknown option \"" << argv[1] << "\"\n"
+                << "Run with --help for more information.\n";
+      return static_cast<int>(ExitStatus::kUsage);
+    }
+    if (app.get_subcommands().empty() && argc > 1 && !first.starts_with('-')) {
       std::cerr << "vantrel: unknown subcommand \"" << argv[1] << "\"; the subcommands are:";
       for (const CLI::App* command : app.get_subcommands({}))
         std::cerr << " " << command->get_name();

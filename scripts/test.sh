@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Linux, Linux-with-sanitizers, fuzzing and both Windows builds, and runs every test:
 # the Linux tests directly, the Windows tests under Wine (64-bit, and 32-bit in qemu-i386), each
-# build through its workflow preset (configure, build, test).
+# build through its workflow preset (configure, build, test, and for the Linux and Windows builds
+# the packages, which their tests have built, linted, installed and removed already).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh

@@ -27,8 +27,9 @@ foreach(use_pkg_config OFF ON)
   endif()
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G Ninja ${find})
   run(${CMAKE_COMMAND} --build ${build})
-  # The .pc file gives no run path: the loader finds the library through the environment.
-  run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix}/${LIBDIR} ${build}/consumer)
+  # Nothing in the environment points at the library: CMake gives the program that links it by
+  # its full path (from the CMake package or the .pc file) a run path to its folder.
+  run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${build}/consumer)
   if(NOT output STREQUAL "${EXPECTED}\n")
     message(FATAL_ERROR "consumer (pkg-config ${use_pkg_config}) printed '${output}'")
   endif()

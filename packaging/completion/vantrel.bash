@@ -1,0 +1,108 @@
+# bash completion for vantrel                                          -*- shell-script -*-
+#
+# Subcommands and options come from the program's own help, and code names from `vantrel names`,
+# so that the completion offers what the installed program takes.
+
+# The words of one section of a help text ("Subcommands:", "Options:"): the first of each line.
+_vantrel_help_section() {
+    awk -v section="$2" '
+        $0 == section ":" { inside = 1; next }
+        inside && !NF { exit }
+        inside && /^  [^ ]/ { print $1 }' <<<"$1"
+}
+
+_vantrel_options() {
+    local help
+    help=$("$@" --help 2>/dev/null) || return
+    # "-f,--file" gives both names; an option's value name and default follow a space.
+    _vantrel_help_section "$help" Options | tr ',' '\n' | sed 's/[=:].*//'
+}
+
+_vantrel_code_names() {
+    # The names come first, one a line, until the first empty line.
+    "$1" names 2>/dev/null | awk '!NF { exit } { print $1 }'
+}
+
+_vantrel_serial_devices() {
+    local device
+    for device in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM* /dev/ttyAMA* /dev/serial/by-id/*; do
+        [[ -e $device ]] && printf '%s\n' "$device"
+    done
+}
+
+_vantrel() {
+    local cur prev words cword
+    # '<' and '>' are text here, not redirections; '=' joins an option to its value.
+    _init_completion -n '<>=' || return
+    local program=$1
+
+    local subcommand='' i
+    local subcommands
+    subcommands=$(_vantrel_help_section "$("$program" --help 2>/dev/null)" Subcommands)
+    for ((i = 1; i < cword; i++)); do
+        if [[ " ${subcommands//$'\n'/ } " == *" ${words[i]} "* ]]; then
+            subcommand=${words[i]}
+            break
+        fi
+    done
+
+    case $prev in
+    -p | --port)
+        COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8' -- "$cur"))
+        return
+        ;;
+    -b | --baud)
+        COMPREPLY=($(compgen -W '1200 2400 4800 9600' -- "$cur"))
+        return
+        ;;
+    -o | --output)
+        COMPREPLY=($(compgen -W 'hex raw' -- "$cur"))
+        return
+        ;;
+    --size)
+        COMPREPLY=($(compgen -W '16x2 20x2 20x4 40x2 40x4' -- "$cur"))
+        return
+        ;;
+    --device)
+        if [[ -z $cur ]]; then
+            local IFS=$'\n'
+            COMPREPLY=($(_vantrel_serial_devices))
+        else
+            _filedir
+        fi
+        return
+        ;;
+    -f | --file | --link | --snapshot)
+        _filedir
+        return
+        ;;
+    --exit-after-idle)
+        return
+        ;;
+    esac
+
+    if [[ -z $subcommand ]]; then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "$(_vantrel_options "$program")" -- "$cur"))
+        else
+            COMPREPLY=($(compgen -W "$subcommands" -- "$cur"))
+        fi
+        return
+    fi
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$(_vantrel_options "$program" "$subcommand")" -- "$cur"))
+        return
+    fi
+
+    # A code name inside a token that is still open: after its '<', or after a comma in it.
+    if [[ $subcommand == @(send|translate) && $cur == *'<'* && ${cur##*<} != *'>'* ]]; then
+        local item=${cur##*[<,]}
+        local lead=${cur:0:${#cur}-${#item}}
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -P "$lead" -S '>' -W "$(_vantrel_code_names "$program")" \
+            -- "${item^^}"))
+        compopt -o nospace
+    fi
+} &&
+    complete -F _vantrel vantrel

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Builds a manual page from its scdoc source, filling in what the programs and files say.
+
+In the source, @VERSION@ becomes the version; @CODE_NAMES@ what `vantrel names` prints;
+@EXIT_STATUS@ the exit status table of `vantrel --help`; @EXAMPLE@ the example program's source.
+The page written is compressed when the output ends in .gz, as packages install it.
+"""
+
+import argparse
+import gzip
+import subprocess
+import sys
+
+
+def program_output(command):
+    return subprocess.run(command, check=True, capture_output=True, text=True,
+                          env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"}).stdout
+
+
+def code_names(vantrel):
+    # The names alone, without the note on the other items that follows a blank line: the page
+    # describes those in its own words.
+    return program_output([vantrel, "names"]).split("\n\n")[0].rstrip("\n")
+
+
+def exit_status_table(vantrel):
+    lines = program_output([vantrel, "--help"]).splitlines()
+    start = lines.index("Exit status:") + 1
+    table = []
+    for line in lines[start:]:
+        if not line.strip():
+            break
+        table.append(line.strip())
+    return "\n".join(table)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--scdoc", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--vantrel", help="the program whose names and statuses are listed")
+    parser.add_argument("--example", help="the example program's source")
+    options = parser.parse_args()
+
+    with open(options.source) as f:
+        text = f.read()
+    fills = {"@VERSION@": lambda: options.version}
+    if options.vantrel:
+        fills["@CODE_NAMES@"] = lambda: code_names(options.vantrel)
+        fills["@EXIT_STATUS@"] = lambda: exit_status_table(options.vantrel)
+    if options.example:
+        fills["@EXAMPLE@"] = lambda: open(options.example).read().rstrip("\n")
+    for placeholder, fill in fills.items():
+        if placeholder in text:
+            text = text.replace(placeholder, fill())
+    if "@" in text.replace("@ [", ""):
+        leftover = [word for word in text.split() if word.startswith("@") and word.endswith("@")]
+        if leftover:
+            sys.exit(f"{options.source}: nothing fills {' '.join(leftover)}")
+
+    page = subprocess.run([options.scdoc], input=text.encode(), check=True,
+                          capture_output=True).stdout
+    if options.output.endswith(".gz"):
+        # No name or time in the header, so that the same page gives the same bytes.
+        with open(options.output, "wb") as raw, gzip.GzipFile(
+                filename="", mode="wb", fileobj=raw, compresslevel=9, mtime=0) as f:
+            f.write(page)
+    else:
+        with open(options.output, "wb") as f:
+            f.write(page)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Drives vantrel's bash completion as bash does on a TAB: bash-completion loads it from where it
+# was installed, the command line goes in as bash splits it (a quoted word stays one word, with
+# its quote), and the replies of the completion function are compared with the expected ones.
+#   completion_test.sh PREFIX    the program in PREFIX/bin, the completion under PREFIX/share
+set -uo pipefail
+prefix=$1
+export PATH=$prefix/bin:$PATH XDG_DATA_DIRS=$prefix/share LC_ALL=C
+# shellcheck source=/dev/null
+source /usr/share/bash-completion/bash_completion
+__load_completion vantrel
+if [[ $(complete -p vantrel 2>/dev/null) != *"-F _vantrel"* ]]; then
+  echo "FAIL: bash-completion finds no completion for vantrel under $prefix/share" >&2
+  exit 1
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+touch "$tmp/ttyA" "$tmp/ttyB"
+
+# compopt works only inside a completion that bash started: record what was asked of it.
+compopt() {
+  local IFS=' '
+  compopt_args+=" $*"
+}
+
+failures=0
+# check EXPECTED NOSPACE WORD...: the last word is the one being completed ('' for a new word);
+# EXPECTED lists the replies in any order; NOSPACE is yes when no space may follow a reply.
+check() {
+  local expected=$1 nospace=$2
+  shift 2
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMP_LINE="$*"
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  compopt_args=
+  _vantrel vantrel "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  local got want asked=no
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | paste -sd' ')
+  want=$(tr ' ' '\n' <<<"$expected" | sed '/^$/d' | sort | paste -sd' ')
+  [[ $compopt_args == *"-o nospace"* ]] && asked=yes
+  if [[ $got != "$want" || $asked != "$nospace" ]]; then
+    echo "FAIL: $*<TAB>: got '$got' (nospace $asked), expected '$want' (nospace $nospace)"
+    failures=$((failures + 1))
+  fi
+}
+
+check "send" no vantrel se
+check "send translate names ports version display" no vantrel ''
+check "-h --help -V --version" no vantrel -
+check "-h --help -f --file -p --port -b --baud --device --raw" no vantrel send -
+check "-h --help -f --file -o --output --raw" no vantrel translate -
+check "--help --size --link --snapshot --exit-after-idle" no vantrel display --
+check "1 2 3 4 5 6 7 8" no vantrel send -p ''
+check "9600" no vantrel send --baud 9
+check "hex raw" no vantrel translate -o ''
+check "40x2 40x4" no vantrel display --size 4
+check "$tmp/ttyA $tmp/ttyB" no vantrel send --device "$tmp/tty"
+check "$tmp/ttyA $tmp/ttyB" no vantrel send -p 2 -f "$tmp/tty"
+# Code names inside a token still open, after its '<' or a comma, in any case.
+check "'<CLS> '<CLEAR> '<CLEAR_SCREEN> '<CLR_COL> '<CLEAR_TO_BYTE>" yes vantrel send "'<CL"
+check "'x<13,QDA_LINE1> 'x<13,QDA_LINE2> 'x<13,QDA_LINE3> 'x<13,QDA_LINE4>" yes \
+  vantrel translate --raw "'x<13,qda_line"
+check "\"a<CLS>b<BL_OFF> \"a<CLS>b<BL_ON>" yes vantrel send -b 1200 "\"a<CLS>b<bl_o"
+# No names in a closed token, or for a subcommand that takes no text.
+check "" no vantrel send "'<CLS>Hi"
+check "" no vantrel names "'<CL"
+
+if ((failures)); then
+  echo "$failures completion cases failed" >&2
+  exit 1
+fi
+echo "completion: all cases passed"

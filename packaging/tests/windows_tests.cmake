@@ -1,0 +1,36 @@
+# Tests of the Windows packages: the ZIP archive of each build, and the 32-bit build's installer,
+# run under 32-bit Wine as the Windows of an x86 machine runs it.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(VANTREL_PACKAGE_OBJDUMP NAMES ${CMAKE_OBJDUMP} ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-objdump
+             REQUIRED)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(wine_system_dir /usr/lib/i386-linux-gnu/wine/i386-windows)
+  set(generators ZIP NSIS)
+else()
+  set(wine_system_dir /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+  set(generators ZIP)
+endif()
+
+set(package_dir ${CMAKE_CURRENT_BINARY_DIR}/packages)
+add_test(NAME windows_packages
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/make_packages.sh ${PROJECT_BINARY_DIR} ${package_dir}
+                 ${generators})
+set_tests_properties(windows_packages PROPERTIES FIXTURES_SETUP windows_packages)
+
+add_test(NAME windows_archive
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows_archive_test.py
+                 --zip ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip
+                 --objdump ${VANTREL_PACKAGE_OBJDUMP} --system-dir ${wine_system_dir})
+set_tests_properties(windows_archive PROPERTIES FIXTURES_REQUIRED windows_packages)
+
+if("NSIS" IN_LIST generators)
+  add_test(NAME nsis_install
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/nsis_install_test.sh
+                   ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe
+                   ${CMAKE_CURRENT_BINARY_DIR}/nsis_install ${VANTREL_WINEPREFIX}
+                   ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+  vantrel_require_display(nsis_install)
+  # The test closes the window by its program's name, so no other may run in the prefix.
+  set_property(TEST nsis_install APPEND PROPERTY FIXTURES_REQUIRED windows_packages)
+  set_tests_properties(nsis_install PROPERTIES RESOURCE_LOCK wineprefix)
+endif()
