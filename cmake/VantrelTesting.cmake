@@ -64,7 +64,10 @@ endfunction()
 # the file that VANTREL_DISPLAY_FILE names (scripts/wine-run.sh reads it).
 function(vantrel_require_display)
   set(dir ${CMAKE_BINARY_DIR}/xvfb)
-  if(NOT TEST xvfb_start)
+  # One server for the whole tree: a test named in one folder is unknown to if(TEST) in another.
+  get_property(made GLOBAL PROPERTY VANTREL_DISPLAY_FIXTURE)
+  if(NOT made)
+    set_property(GLOBAL PROPERTY VANTREL_DISPLAY_FIXTURE ON)
     add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh start ${dir})
     add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh stop ${dir})
     set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP display)

@@ -63,6 +63,10 @@ _vantrel() {
         COMPREPLY=($(compgen -W '16x2 20x2 20x4 40x2 40x4' -- "$cur"))
         return
         ;;
+    --protocol)
+        COMPREPLY=($(compgen -W "list $("$program" display --protocol list 2>/dev/null | cut -d' ' -f1)" -- "$cur"))
+        return
+        ;;
     --device)
         if [[ -z $cur ]]; then
             local IFS=$'\n'
