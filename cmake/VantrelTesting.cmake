@@ -17,7 +17,9 @@ if(WIN32 AND VANTREL_WINE_RUNNABLE)
   # One prefix per build tree, so that two trees never share a port map. Tests that map ports
   # must hold the RESOURCE_LOCK wineprefix, since the map is the prefix's.
   set(VANTREL_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  set(VANTREL_WINE_RUN /usr/bin/env VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX}
+  # A test gets a display only from the virtual X server (vantrel_require_display), never from
+  # the environment ctest runs in.
+  set(VANTREL_WINE_RUN /usr/bin/env -u DISPLAY VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX}
                        ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE_RUN})
 endif()

@@ -8,8 +8,13 @@
 # A 32-bit program (PE32) runs under 32-bit Wine in qemu-i386, in a win32 prefix of its own
 # ($VANTREL_WINEPREFIX-win32); a 64-bit one (PE32+) under 64-bit Wine. A program named without a
 # path (one of Wine's own, such as reg) runs in the 32-bit prefix when VANTREL_WINE_ARCH is
-# win32, in the 64-bit one otherwise. When VANTREL_DISPLAY_FILE
-# names a file, the program draws on the X display whose number it holds.
+# win32, in the 64-bit one otherwise. When VANTREL_DISPLAY_FILE names a file, the program draws on
+# the X display whose number it holds (else on $DISPLAY).
+#
+# A prefix's desktop takes the display of the first program that starts it, and keeps it for
+# every program after: one started without a display leaves later windows without a driver. So
+# programs run without any display get a prefix of their own ($VANTREL_WINEPREFIX-headless, and
+# -win32-headless), and a prefix whose desktop has another display is restarted first.
 set -euo pipefail
 
 program=$1
@@ -24,19 +29,21 @@ if [ -f "$program" ]; then
   machine=$(od -An -tx2 -j$((pe + 4)) -N2 "$program" | tr -d ' ')
 fi
 base=${VANTREL_WINEPREFIX:-${TMPDIR:-/tmp}/vantrel-wine-$(id -u)}
+if [ -n "${VANTREL_DISPLAY_FILE:-}" ]; then
+  export DISPLAY=":$(head -n1 "$VANTREL_DISPLAY_FILE")"
+fi
+headless=
+[ -n "${DISPLAY:-}" ] || headless=-headless
 if [ "$machine" = 014c ] || { [ -z "$machine" ] && [ "${VANTREL_WINE_ARCH:-}" = win32 ]; }; then
-  export WINEPREFIX=$base-win32 WINEARCH=win32
+  export WINEPREFIX=$base-win32$headless WINEARCH=win32
   wine=(qemu-i386 -L / /usr/lib/wine/wine)
 else
-  export WINEPREFIX=$base
+  export WINEPREFIX=$base$headless
   unset WINEARCH
   wine=(/usr/lib/wine/wine64)
 fi
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-if [ -n "${VANTREL_DISPLAY_FILE:-}" ]; then
-  export DISPLAY=":$(head -n1 "$VANTREL_DISPLAY_FILE")"
-fi
 mkdir -p "$WINEPREFIX"
 unmapped="$WINEPREFIX/no-such-port"
 links="$WINEPREFIX/ports"
@@ -51,6 +58,12 @@ packages=$(dpkg-query -W -f '${Package}:${Architecture}=${Version} ' wine64 'win
   if [ "$(cat "$WINEPREFIX/.vantrel-packages" 2>/dev/null)" != "$packages" ]; then
     wineserver -k 2>/dev/null || true
     find "$WINEPREFIX" -mindepth 1 -maxdepth 1 ! -name .lock -exec rm -rf {} +
+  fi
+  # A server still running for a desktop on another display (an earlier test run's) is ended.
+  if [ "$(cat "$WINEPREFIX/.vantrel-display" 2>/dev/null)" != "${DISPLAY:-}" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    printf '%s' "${DISPLAY:-}" >"$WINEPREFIX/.vantrel-display"
   fi
   mkdir -p "$unmapped"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
