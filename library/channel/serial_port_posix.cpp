@@ -1,7 +1,6 @@
 // The serial port on Linux, through termios.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -89,12 +88,14 @@ std::optional<tcflag_t> SizeFlag(DataBits data_bits) {
 // enough.
 constexpr uint32_t kFallbackBaudRate = 300;
 
-// Releases what an open took, in reverse order; errors change nothing here.
-void Release(int fd) {
+// Releases what an open took: the lock, then the descriptor. A child process forked meanwhile
+// shares the descriptor and with it the lock, which only the explicit unlock takes back from it.
+std::error_code Release(int fd) {
   const PosixSerialCalls& calls = SerialCalls();
-  Guarded([&] { return calls.ioctl(fd, TIOCNXCL); });
   Guarded([&] { return calls.flock(fd, LOCK_UN); });
-  Guarded([&] { return calls.close(fd); });
+  // The descriptor is gone after close even when it reports an error, so there is no retry.
+  if (int e = Guarded([&] { return calls.close(fd); }).second) return Errno(e);
+  return {};
 }
 
 class PosixSerialPort final : public SerialPort {
@@ -151,14 +152,7 @@ class PosixSerialPort final : public SerialPort {
 
   std::error_code Write(const void* bytes, size_t count, size_t& written) override;
 
-  std::error_code Close() override {
-    const PosixSerialCalls& calls = SerialCalls();
-    Guarded([&] { return calls.ioctl(fd_, TIOCNXCL); });
-    Guarded([&] { return calls.flock(fd_, LOCK_UN); });
-    // The descriptor is gone after close even when it reports an error, so there is no retry.
-    if (int e = Guarded([&] { return calls.close(fd_); }).second) return Errno(e);
-    return {};
-  }
+  std::error_code Close() override { return Release(fd_); }
 
  private:
   // One read-modify-write of the port's termios block, as each line setting is on Windows.
@@ -260,15 +254,15 @@ std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_c
     error = Errno(why == EWOULDBLOCK ? EBUSY : why);
     return nullptr;
   };
-  // TIOCEXCL gives no error if the port is already exclusive and does not stop root, so flock is
-  // what catches a second opener, in this process or another.
+  // The port is held with flock, which refuses a second opener in this process or another, root
+  // included, and which the system drops with the holder's last descriptor, however the holder
+  // ends. TIOCEXCL is not used: root passes it, and it outlives a holder that never closed the
+  // port for as long as anyone else has the terminal open (the far end of a pseudo-terminal), so
+  // that every other user is refused a port that nobody holds.
   if (int e = Guarded([&] { return calls.flock(fd, LOCK_EX | LOCK_NB); }).second) return fail(e);
   // Line settings mean nothing to a file that is not a terminal: refuse it with ENOTTY.
   termios attributes{};
   if (int e = Guarded([&] { return calls.tcgetattr(fd, &attributes); }).second) return fail(e);
-  if (int e = Guarded([&] { return calls.ioctl(fd, TIOCEXCL); }).second) {
-    if (e != ENOTTY && e != EINVAL) return fail(e);
-  }
   // The port runs raw from here on, once for the whole time it is open: bytes pass unchanged in
   // both directions, with no echo, line editing or signal characters. Flow control (CRTSCTS,
   // IXON, IXOFF), the modem lines, HUPCL and the character format stay as the driver held them;

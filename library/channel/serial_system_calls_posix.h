@@ -14,7 +14,6 @@ struct PosixSerialCalls {
   int (*open)(const char* path, int flags);
   int (*close)(int fd);
   int (*flock)(int fd, int operation);
-  int (*ioctl)(int fd, unsigned long request);  // requests without an argument (TIOCEXCL, TIOCNXCL)
   int (*tcgetattr)(int fd, termios* attributes);
   int (*tcsetattr)(int fd, int when, const termios* attributes);
   ssize_t (*write)(int fd, const void* bytes, size_t count);

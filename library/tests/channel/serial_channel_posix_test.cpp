@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -17,6 +19,7 @@
 #include "line_settings.h"
 #include "serial_channel.h"
 #include "serial_port_names.h"
+#include "support/forked_process.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
 #include "support/scoped_serial_calls.h"
@@ -227,9 +230,6 @@ void CountSystemCalls(test::ScopedSerialCalls& seam) {
   calls.open = [](const char* path, int flags) { return ++g_system_calls, ::open(path, flags); };
   calls.close = [](int fd) { return ++g_system_calls, ::close(fd); };
   calls.flock = [](int fd, int operation) { return ++g_system_calls, ::flock(fd, operation); };
-  calls.ioctl = [](int fd, unsigned long request) {
-    return ++g_system_calls, ::ioctl(fd, request);
-  };
   calls.tcgetattr = [](int fd, termios* t) { return ++g_system_calls, ::tcgetattr(fd, t); };
   calls.tcsetattr = [](int fd, int when, const termios* t) {
     return ++g_system_calls, ::tcsetattr(fd, when, t);
@@ -275,18 +275,19 @@ TEST_F(PtyTest, OperationsOnAClosedChannelFailWithoutASystemCall) {
   EXPECT_EQ(read(pty_.master(), &byte, 1), -1);  // nothing was sent
 }
 
-// Opens path in a child process; its exit status says whether the open succeeded.
-bool OpensInAnotherProcess(const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
+// Opens path and closes it again in a child process acting as user ("" for the test's own):
+// 0 when it opened, otherwise the error number of the failure.
+int OpenAs(const std::string& user, const std::string& path) {
+  return test::RunAs(user, [&] {
     SerialChannel other;
-    const bool opened = other.OpenDevicePath(path.c_str());
-    if (opened) other.Close();
-    _exit(opened ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!other.OpenDevicePath(path.c_str())) return other.LastError().value();
+    other.Close();
+    return 0;
+  });
+}
+
+bool OpensInAnotherProcess(const std::string& path) {
+  return OpenAs("", path) == 0;
 }
 
 TEST_F(PtyTest, PortIsExclusiveUntilClosed) {
@@ -308,6 +309,50 @@ TEST_F(PtyTest, PortIsExclusiveUntilClosed) {
   EXPECT_TRUE(OpensInAnotherProcess(path_));
   EXPECT_TRUE(second.OpenDevicePath(path_.c_str()));
   EXPECT_TRUE(second.Close());
+}
+
+// However its holder ends, killed or leaving without a close, the port is free at once for an
+// ordinary user and for root alike; while it is held, both are refused.
+TEST_F(PtyTest, PortIsFreeOnceItsHolderIsGoneAndRefusedWhileHeld) {
+  // Everybody may open the pseudo-terminal, as the dialout group may open a serial port.
+  ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
+  std::vector<std::string> users = {test::NonRootUser()};
+  if (test::RunsAsRoot()) users.push_back("");  // root itself
+  enum class End { kKilled, kLeavesWithoutClosing };
+  for (const std::string& holder : users) {
+    for (const std::string& opener : users) {
+      for (End end : {End::kKilled, End::kLeavesWithoutClosing}) {
+        SCOPED_TRACE("held by " + (holder.empty() ? "root" : holder) + ", opened by " +
+                     (opener.empty() ? "root" : opener) +
+                     (end == End::kKilled ? ", holder killed" : ", holder left"));
+        test::ForkedProcess holding({.user = holder}, [&] {
+          SerialChannel port;  // its port stays open when it goes
+          return port.OpenDevicePath(path_.c_str()) ? 0 : port.LastError().value();
+        });
+        ASSERT_EQ(holding.AwaitStep(), 0);
+        EXPECT_EQ(OpenAs(opener, path_), EBUSY);
+        if (end == End::kKilled) {
+          holding.Kill(SIGKILL);
+        } else {
+          holding.Leave();
+        }
+        holding.Wait();
+        EXPECT_EQ(OpenAs(opener, path_), 0);
+      }
+    }
+  }
+}
+
+// A child that the program forked inherits the port's descriptor: Close's own unlock is what
+// frees the port while the child lives on.
+TEST_F(PtyTest, CloseFreesThePortThatAForkedChildStillHolds) {
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  test::ForkedProcess child({}, [] { return 0; });
+  ASSERT_EQ(child.AwaitStep(), 0);
+  ASSERT_TRUE(channel_.Close());
+  EXPECT_TRUE(channel_.OpenDevicePath(path_.c_str())) << channel_.LastError().message();
+  EXPECT_TRUE(channel_.Close());
+  EXPECT_TRUE(OpensInAnotherProcess(path_));
 }
 
 TEST_F(PtyTest, OpenFailsOnWhatIsNoSerialPort) {
