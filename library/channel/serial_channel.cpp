@@ -21,6 +21,7 @@ SerialChannel::~SerialChannel() = default;
 
 template <typename Operation>
 bool SerialChannel::OnOpenPort(Operation&& operation) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (port_ == nullptr) {
     last_error_ = std::make_error_code(std::errc::bad_file_descriptor);
     return false;
@@ -35,6 +36,7 @@ bool SerialChannel::OnOpenPort(Operation&& operation) {
 bool SerialChannel::Open(const char* port_name) {
   const std::optional<std::string> device_path = DevicePathForPortName(port_name);
   if (!device_path) {
+    const std::lock_guard<std::mutex> hold(lock_);
     last_error_ = std::make_error_code(std::errc::no_such_device);
     return false;
   }
@@ -42,6 +44,7 @@ bool SerialChannel::Open(const char* port_name) {
 }
 
 bool SerialChannel::OpenDevicePath(const char* device_path) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (port_ != nullptr) {
     last_error_ = std::make_error_code(std::errc::device_or_resource_busy);
     return false;
@@ -87,6 +90,7 @@ bool SerialChannel::Write(const void* bytes, size_t count, size_t* written) {
 }
 
 bool SerialChannel::Close() {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (port_ == nullptr) return true;
   // The channel is closed from here on, whatever the port's close reports.
   const std::unique_ptr<SerialPort> port = std::move(port_);
@@ -98,7 +102,13 @@ bool SerialChannel::Close() {
 }
 
 bool SerialChannel::IsOpen() const {
+  const std::lock_guard<std::mutex> hold(lock_);
   return port_ != nullptr;
+}
+
+std::error_code SerialChannel::LastError() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return last_error_;
 }
 
 }  // namespace vantrel

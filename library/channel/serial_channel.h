@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "line_format.h"
@@ -13,8 +14,15 @@ namespace vantrel {
 
 class SerialPort;
 
-// One serial port. The library keeps one for the whole process; callers use it from one thread
-// at a time, while every system call it makes is serialised by one process-wide lock.
+// One serial port. The library keeps one for the whole process.
+//
+// Any thread may call any operation at any time. The operations take turns under the channel's
+// lock, each whole: a write holds it until it ends, so two writes never mix their bytes, and a
+// Close (or anything else) called during a write waits for that write to end, which it does by
+// its deadline at the latest. Besides, every system call of every channel is serialised by one
+// process-wide lock. A back-end port therefore needs no lock of its own, and its Write must end
+// by its deadline: nothing can cut it short from outside.
+//
 // Each operation reports success or failure; LastError() tells why the last one that failed did.
 class SerialChannel {
  public:
@@ -54,8 +62,9 @@ class SerialChannel {
   // Hands count bytes to the driver; zero bytes are data. Fails on a short write or when the
   // write outlasts its deadline; written, when given, receives how many bytes the driver took.
   // The deadline is twice the bytes' time on the wire at the current baud rate (10 bits a byte)
-  // plus one second; a write that meets it fails with std::errc::timed_out and the channel stays
-  // open.
+  // plus one second, counted from when the write has the port (after any other thread's write
+  // that it waited for); a write that meets it fails with std::errc::timed_out and the channel
+  // stays open.
   bool Write(const void* bytes, size_t count, size_t* written = nullptr);
   // Closes the port. The channel is closed afterwards also when the system reports an error;
   // on a closed channel Close does nothing and succeeds.
@@ -63,17 +72,18 @@ class SerialChannel {
 
   // Whether a port is open.
   bool IsOpen() const;
-  // Why the last failed operation failed: errno values (generic category) on Linux, Win32 error
-  // codes (system category) on Windows, std::errc::bad_file_descriptor for an operation on a
-  // closed channel, std::errc::timed_out for a write that met its deadline.
-  std::error_code LastError() const { return last_error_; }
+  // Why the last failed operation failed, in whichever thread: errno values (generic category)
+  // on Linux, Win32 error codes (system category) on Windows, std::errc::bad_file_descriptor for
+  // an operation on a closed channel, std::errc::timed_out for a write that met its deadline.
+  std::error_code LastError() const;
 
  private:
-  // Runs operation on the open port and keeps the error it reports. On a closed channel it fails
-  // at once, without a system call.
+  // Runs operation on the open port under the lock and keeps the error it reports. On a closed
+  // channel it fails at once, without a system call.
   template <typename Operation>
   bool OnOpenPort(Operation&& operation);
 
+  mutable std::mutex lock_;  // held for the whole of each operation, a write's waits included
   std::unique_ptr<SerialPort> port_;  // null while the channel is closed
   std::error_code last_error_;
 };

@@ -16,7 +16,10 @@
 namespace vantrel {
 
 // An open port. Every operation makes the platform's calls for it and returns the error they
-// reported, empty on success; none is called once Close has been.
+// reported, empty on success; none is called once Close has been. The channel calls one
+// operation at a time, from whichever thread, under its lock: a port needs no lock of its own,
+// and since a Close waits for a write in progress, Write must end by its allowance whatever the
+// device does.
 //
 // Destroying a port releases nothing of the system's: only Close does, so that a port the
 // library leaves open stays open until the process ends.

@@ -411,19 +411,7 @@ TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
   // At 4,000,000 baud one byte's deadline is about one second.
   ASSERT_TRUE(channel_.SetBaudRate(4000000));
   // Fill the pseudo-terminal through the test's own descriptor until it stays full.
-  ASSERT_EQ(fcntl(slave_, F_SETFL, O_NONBLOCK), 0);
-  const std::string block(4096, 'x');
-  size_t filled = 0;
-  for (;;) {
-    const ssize_t n = write(slave_, block.data(), block.size());
-    if (n > 0) {
-      filled += static_cast<size_t>(n);
-      continue;
-    }
-    ASSERT_EQ(errno, EAGAIN);
-    pollfd wait{slave_, POLLOUT, 0};
-    if (poll(&wait, 1, 200) == 0) break;
-  }
+  const size_t filled = pty_.Fill('x');
   const auto start = std::chrono::steady_clock::now();
   size_t written = 99;
   EXPECT_FALSE(channel_.Write("y", 1, &written));
