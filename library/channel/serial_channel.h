@@ -59,12 +59,14 @@ class SerialChannel {
   bool SetOutputBufferSize(uint32_t bytes);
   bool SetInputBufferSize(uint32_t bytes);
 
-  // Hands count bytes to the driver; zero bytes are data. Fails on a short write or when the
-  // write outlasts its deadline; written, when given, receives how many bytes the driver took.
-  // The deadline is twice the bytes' time on the wire at the current baud rate (10 bits a byte)
-  // plus one second, counted from when the write has the port (after any other thread's write
-  // that it waited for); a write that meets it fails with std::errc::timed_out and the channel
-  // stays open.
+  // Hands count bytes to the driver and returns once it has sent them; zero bytes are data.
+  // Fails on a short write or when the write outlasts its deadline; written, when given,
+  // receives how many bytes the driver took. The deadline is twice the bytes' time on the wire
+  // at the current baud rate (10 bits a byte) plus one second, counted from when the write has
+  // the port (after any other thread's write that it waited for). A write gives up a little
+  // before it (WriteTimeLimit) and fails with std::errc::timed_out; what the driver still holds
+  // of it then is discarded, so that it does not go out later ahead of the next write. The
+  // channel stays open.
   bool Write(const void* bytes, size_t count, size_t* written = nullptr);
   // Closes the port. The channel is closed afterwards also when the system reports an error;
   // on a closed channel Close does nothing and succeeds.

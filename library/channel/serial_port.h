@@ -39,7 +39,7 @@ class SerialPort {
   virtual std::error_code SetStopBits(StopBits stop_bits) = 0;
   virtual std::error_code SetOutputBufferSize(uint32_t bytes) = 0;
   virtual std::error_code SetInputBufferSize(uint32_t bytes) = 0;
-  // Hands count bytes to the driver, bounded by WriteAllowance at the rate the port runs at;
+  // Hands count bytes to the driver, given up at WriteTimeLimit for the rate the port runs at;
   // written receives how many it took, also when the write fails.
   virtual std::error_code Write(const void* bytes, size_t count, size_t& written) = 0;
   // Releases the port; it is released also when the result is an error.
@@ -55,8 +55,16 @@ std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_c
 std::optional<std::string> DevicePathForPortName(const char* port_name);
 
 // How long a write of count bytes may take at baud_rate: twice its time on the wire at 10 bits
-// a byte, plus one second for the driver and the device to get going. Every back-end bounds its
-// writes by it; baud_rate is never 0 (a back-end that cannot tell the rate picks one itself).
+// a byte, plus one second for the driver and the device to get going. No write takes longer;
+// baud_rate is never 0 (a back-end that cannot tell the rate picks one itself).
 std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate);
+
+// When a back-end gives a write of count bytes up, counted from the write's start: short of its
+// WriteAllowance by enough that the system's late wake-ups (the timer slack of a long wait, a
+// busy machine, the Windows timer tick) do not carry the write past it, but never within the
+// first second. A write that has not ended by then fails with std::errc::timed_out, and the
+// back-end discards what the driver still holds of it, so that the rest does not go out later
+// ahead of the next write.
+std::chrono::milliseconds WriteTimeLimit(size_t count, uint32_t baud_rate);
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -170,7 +171,9 @@ class PosixSerialPort final : public SerialPort {
     return {};
   }
 
-  std::error_code AwaitSent(uint32_t baud_rate, std::chrono::steady_clock::time_point deadline);
+  std::error_code Send(const unsigned char* bytes, size_t count,
+                       std::chrono::steady_clock::time_point give_up, size_t& written);
+  std::error_code AwaitSent(uint32_t baud_rate, std::chrono::steady_clock::time_point give_up);
 
   int fd_;
 };
@@ -179,7 +182,7 @@ class PosixSerialPort final : public SerialPort {
 // does this one. Otherwise a close right after a long write at a low rate would lose what is
 // still queued once the driver's closing wait runs out.
 std::error_code PosixSerialPort::AwaitSent(uint32_t baud_rate,
-                                           std::chrono::steady_clock::time_point deadline) {
+                                           std::chrono::steady_clock::time_point give_up) {
   const PosixSerialCalls& calls = SerialCalls();
   while (true) {
     int queued = 0;
@@ -188,12 +191,43 @@ std::error_code PosixSerialPort::AwaitSent(uint32_t baud_rate,
       return {};
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return std::make_error_code(std::errc::timed_out);
+    if (now >= give_up) return std::make_error_code(std::errc::timed_out);
     const auto wire_time = std::chrono::milliseconds(1 + int64_t{queued} * 10 * 1000 / baud_rate);
     const std::chrono::steady_clock::duration pause =
         std::min(wire_time, std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::min(pause, deadline - now));
+    std::this_thread::sleep_for(std::min(pause, give_up - now));
   }
+}
+
+// Hands the bytes to the driver, waiting for room in it until give_up.
+std::error_code PosixSerialPort::Send(const unsigned char* bytes, size_t count,
+                                      std::chrono::steady_clock::time_point give_up,
+                                      size_t& written) {
+  const PosixSerialCalls& calls = SerialCalls();
+  // A tty raises no SIGPIPE, and without a controlling terminal no SIGHUP: a hung-up other end
+  // shows as EIO or POLLHUP here.
+  while (written < count) {
+    auto [result, e] = Guarded([&] { return calls.write(fd_, bytes + written, count - written); });
+    if (result > 0) {
+      written += static_cast<size_t>(result);
+      continue;
+    }
+    if (e == EINTR) continue;
+    if (e != 0 && e != EAGAIN && e != EWOULDBLOCK) return Errno(e);
+    // The driver's buffer is full (or it took nothing): wait until it has room or time runs out.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::make_error_code(std::errc::timed_out);
+    pollfd wait{fd_, POLLOUT, 0};
+    auto [ready, poll_error] =
+        Guarded([&] { return calls.poll(&wait, 1, static_cast<int>(left.count())); });
+    if (ready == -1 && poll_error != EINTR) return Errno(poll_error);
+    if (ready == 0) return std::make_error_code(std::errc::timed_out);
+    if (ready > 0 && (wait.revents & POLLOUT) == 0 && (wait.revents & (POLLHUP | POLLERR)) != 0) {
+      return std::make_error_code(std::errc::io_error);
+    }
+  }
+  return {};
 }
 
 std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& written) {
@@ -207,33 +241,16 @@ std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& 
     baud_rate = BaudRateOf(cfgetospeed(&attributes));
   }
   if (baud_rate == 0) baud_rate = kFallbackBaudRate;
-  const auto deadline = std::chrono::steady_clock::now() + WriteAllowance(count, baud_rate);
+  const auto give_up = std::chrono::steady_clock::now() + WriteTimeLimit(count, baud_rate);
 
-  // A tty raises no SIGPIPE, and without a controlling terminal no SIGHUP: a hung-up other end
-  // shows as EIO or POLLHUP here.
-  const auto* next = static_cast<const unsigned char*>(bytes);
-  while (written < count) {
-    auto [result, e] = Guarded([&] { return calls.write(fd_, next + written, count - written); });
-    if (result > 0) {
-      written += static_cast<size_t>(result);
-      continue;
-    }
-    if (e == EINTR) continue;
-    if (e != 0 && e != EAGAIN && e != EWOULDBLOCK) return Errno(e);
-    // The driver's buffer is full (or it took nothing): wait until it has room or time runs out.
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::make_error_code(std::errc::timed_out);
-    pollfd wait{fd_, POLLOUT, 0};
-    auto [ready, poll_error] =
-        Guarded([&] { return calls.poll(&wait, 1, static_cast<int>(left.count())); });
-    if (ready == -1 && poll_error != EINTR) return Errno(poll_error);
-    if (ready == 0) return std::make_error_code(std::errc::timed_out);
-    if (ready > 0 && (wait.revents & POLLOUT) == 0 && (wait.revents & (POLLHUP | POLLERR)) != 0) {
-      return std::make_error_code(std::errc::io_error);
-    }
+  std::error_code error = Send(static_cast<const unsigned char*>(bytes), count, give_up, written);
+  if (!error) error = AwaitSent(baud_rate, give_up);
+  if (error == std::errc::timed_out) {
+    // The caller is told that the text failed, so the rest of it must not go out later: it would
+    // reach the display ahead of the next text. Only what already went out stays sent.
+    Guarded([&] { return calls.flush_output(fd_); });
   }
-  return AwaitSent(baud_rate, deadline);
+  return error;
 }
 
 }  // namespace
@@ -241,7 +258,7 @@ std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& 
 std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error) {
   const PosixSerialCalls& calls = SerialCalls();
   // O_NOCTTY: the port never becomes our controlling terminal, so a hang-up sends us no SIGHUP.
-  // O_NONBLOCK: writes wait in poll, where a deadline bounds them.
+  // O_NONBLOCK: writes wait in poll, where their time limit bounds them.
   const auto opened =
       Guarded([&] { return calls.open(device_path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
   const int fd = opened.first;

@@ -17,6 +17,7 @@ const PosixSerialCalls& RealSerialCalls() {
       [](int fd, const void* bytes, size_t count) { return ::write(fd, bytes, count); },
       [](pollfd* fds, nfds_t count, int timeout_ms) { return ::poll(fds, count, timeout_ms); },
       [](int fd, int* queued) { return ::ioctl(fd, TIOCOUTQ, queued); },
+      [](int fd) { return ::tcflush(fd, TCOFLUSH); },
   };
   return real;
 }

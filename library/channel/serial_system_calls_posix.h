@@ -19,6 +19,7 @@ struct PosixSerialCalls {
   ssize_t (*write)(int fd, const void* bytes, size_t count);
   int (*poll)(pollfd* fds, nfds_t count, int timeout_ms);
   int (*output_queue)(int fd, int* queued);  // TIOCOUTQ: bytes the driver has yet to send
+  int (*flush_output)(int fd);               // tcflush(TCOFLUSH): drops those bytes
 };
 
 // The real system calls.

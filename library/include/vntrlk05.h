@@ -6,6 +6,10 @@
  * the count does not include. A null pointer is the empty text. Zero bytes inside are data.
  * Truth values are -1 (TRUE) and 0 (FALSE).
  *
+ * A send returns once the driver has sent its bytes. When the line does not take them within
+ * twice their time on the wire plus one second, the send gives up and the driver's remaining
+ * bytes are discarded, so that they never go out later ahead of the next text.
+ *
  * Threads: every function may be called from any thread at any time. The calls that use the port
  * take turns, each whole: the bytes of one send go out together, never mixed with another send's,
  * and SER_OPEN applies all its settings before another call reaches the port. SER_CLOSE during

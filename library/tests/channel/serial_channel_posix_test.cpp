@@ -422,8 +422,12 @@ TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
   EXPECT_GE(waited, std::chrono::milliseconds(1000));
   EXPECT_LT(waited, std::chrono::seconds(10));
 
-  // Once the other end reads, the same channel writes again.
-  EXPECT_EQ(ReadMaster(filled).size(), filled);
+  // Once the other end reads, the same channel writes again. Of the filler, only what the far
+  // end had taken in comes: the time-out dropped the rest with the driver's buffer.
+  int taken_in = 0;
+  ASSERT_EQ(ioctl(pty_.master(), FIONREAD, &taken_in), 0);
+  EXPECT_LT(static_cast<size_t>(taken_in), filled);
+  EXPECT_EQ(ReadMaster(filled, 500), std::string(taken_in, 'x'));
   EXPECT_TRUE(channel_.Write("z", 1));
   EXPECT_EQ(ReadMaster(1), "z");
   EXPECT_TRUE(channel_.Close());
@@ -438,6 +442,44 @@ TEST_F(PtyTest, WriteAfterTheOtherEndHungUpFailsAndTheProcessGoesOn) {
   EXPECT_EQ(written, 0u);
   EXPECT_TRUE(channel_.IsOpen());
   EXPECT_TRUE(channel_.Close());
+}
+
+// A write gives up within its allowance however late the system wakes it (a long wait's timer
+// slack, a busy machine), and not before its bytes' time on the wire plus one second.
+TEST_F(PtyTest, WriteThatNobodyTakesEndsWithinItsAllowance) {
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  ASSERT_TRUE(channel_.SetBaudRate(1200));
+  pty_.Fill('x');
+  const std::string bytes(12, 'y');  // 100 ms on the wire at 1200 baud: 1,200 ms allowed
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size()));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
+  EXPECT_GE(waited, std::chrono::milliseconds(1100));
+  EXPECT_LE(waited, std::chrono::milliseconds(1200));
+  EXPECT_TRUE(channel_.Close());
+}
+
+// What the driver still holds of a write that timed out is dropped: after a close, the next
+// text comes right after what the far end had already taken in, not after the rest of the old
+// one.
+TEST_F(PtyTest, TimedOutWriteLeavesNothingToGoOutLater) {
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  ASSERT_TRUE(channel_.SetBaudRate(4000000));
+  const std::string old_text(64 * 1024, 'o');  // more than a pseudo-terminal holds
+  size_t written = 0;
+  EXPECT_FALSE(channel_.Write(old_text.data(), old_text.size(), &written));
+  EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
+  // The master's line discipline has taken in part of what the driver took, and holds it.
+  int taken_in = 0;
+  ASSERT_EQ(ioctl(pty_.master(), FIONREAD, &taken_in), 0);
+  ASSERT_LT(static_cast<size_t>(taken_in), written) << "the driver held nothing back";
+  EXPECT_TRUE(channel_.Close());
+
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  EXPECT_TRUE(channel_.Write("new", 3)) << channel_.LastError().message();
+  EXPECT_TRUE(channel_.Close());
+  EXPECT_EQ(ReadMaster(static_cast<size_t>(taken_in) + 4, 500), std::string(taken_in, 'o') + "new");
 }
 
 // Scripted system calls for the faults a pseudo-terminal cannot produce.
@@ -455,6 +497,12 @@ std::vector<WriteStep> g_writes;
 std::vector<PollStep> g_polls;
 std::vector<size_t> g_offered;  // byte counts offered to each write
 std::vector<int> g_poll_timeouts;
+int g_flushes = 0;  // what the driver held, dropped
+
+void CountFlushes(test::ScopedSerialCalls& seam) {
+  g_flushes = 0;
+  seam.calls().flush_output = [](int) { return ++g_flushes, 0; };
+}
 
 void ScriptWritesAndPolls(test::ScopedSerialCalls& seam, std::vector<WriteStep> writes,
                           std::vector<PollStep> polls) {
@@ -462,6 +510,7 @@ void ScriptWritesAndPolls(test::ScopedSerialCalls& seam, std::vector<WriteStep> 
   g_polls = std::move(polls);
   g_offered.clear();
   g_poll_timeouts.clear();
+  CountFlushes(seam);
   seam.calls().write = [](int, const void*, size_t count) -> ssize_t {
     g_offered.push_back(count);
     if (g_offered.size() > g_writes.size()) return errno = ENOSYS, -1;
@@ -527,7 +576,9 @@ TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
     EXPECT_EQ(written, c.expected_written);
     EXPECT_EQ(g_offered, c.expected_offered);
     EXPECT_TRUE(channel_.IsOpen());
-    // Twice the wire time plus one second, counted from the start of the write.
+    // Only a write that timed out drops what the driver still holds of it.
+    EXPECT_EQ(g_flushes, c.expected_error == std::errc::timed_out ? 1 : 0);
+    // Within twice the wire time plus one second, counted from the start of the write.
     for (int timeout : g_poll_timeouts) {
       EXPECT_GT(timeout, 2000);
       EXPECT_LE(timeout, 3000);
@@ -549,14 +600,18 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
     if (g_queue.size() > 1) g_queue.erase(g_queue.begin());
     return 0;
   };
+  CountFlushes(seam);
   const std::string bytes(96, 'q');  // 100 ms on the wire at 9600 baud
 
   g_queue = {96, 48, 0};
   EXPECT_TRUE(channel_.Write(bytes.data(), bytes.size()));
   EXPECT_EQ(g_queue, std::vector<int>{0}) << "the queue was asked until it was empty";
   EXPECT_EQ(ReadMaster(bytes.size()), bytes);
+  EXPECT_EQ(g_flushes, 0);
 
-  // A queue that never empties (flow control holding the line) ends at the write's deadline.
+  // A queue that never empties (flow control holding the line) ends within the write's
+  // allowance, 1,200 ms, but not before the bytes' time on the wire plus one second; what the
+  // driver still holds is dropped.
   g_queue = {96};
   size_t written = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -564,7 +619,9 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(channel_.LastError(), std::make_error_code(std::errc::timed_out));
   EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
-  EXPECT_GE(waited, std::chrono::milliseconds(1200));
+  EXPECT_GE(waited, std::chrono::milliseconds(1100));
+  EXPECT_LE(waited, std::chrono::milliseconds(1200));
+  EXPECT_EQ(g_flushes, 1);
   EXPECT_TRUE(channel_.IsOpen());
   EXPECT_TRUE(channel_.Close());
 }
