@@ -4,12 +4,13 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 #include <utility>
+
+#include "child_process.h"
 
 namespace vantrel::test {
 namespace {
@@ -107,11 +108,8 @@ void ForkedProcess::Kill(int signal) {
 
 int ForkedProcess::Wait() {
   if (!waited_) {
-    int status = 0;
-    while (waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
-    }
+    status_ = AwaitExit(pid_);
     waited_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   return status_;
 }
