@@ -3,6 +3,7 @@
 #include "serial_channel.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "serial_port.h"
@@ -22,6 +23,27 @@ std::chrono::milliseconds WriteTimeLimit(size_t count, uint32_t baud_rate) {
   // the 20 ms cover the scheduler of a busy machine and Windows' 15.6 ms timer tick.
   const milliseconds margin = std::min(allowance / 200, milliseconds(100)) + milliseconds(20);
   return std::max(allowance - margin, milliseconds(1000));
+}
+
+namespace {
+
+class ChannelCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vantrel channel"; }
+  std::string message(int value) const override {
+    switch (static_cast<ChannelError>(value)) {
+      case ChannelError::kSystemConsole:
+        return "the port's default device is the system console";
+    }
+    return "unknown channel error";
+  }
+};
+
+}  // namespace
+
+std::error_code make_error_code(ChannelError error) {
+  static const ChannelCategory category;
+  return {static_cast<int>(error), category};
 }
 
 SerialChannel::SerialChannel() = default;
@@ -44,13 +66,14 @@ bool SerialChannel::OnOpenPort(Operation&& operation) {
 }
 
 bool SerialChannel::Open(const char* port_name) {
-  const std::optional<std::string> device_path = DevicePathForPortName(port_name);
-  if (!device_path) {
+  std::error_code error;
+  const std::string device_path = DevicePathForPortName(port_name, error);
+  if (error) {
     const std::lock_guard<std::mutex> hold(lock_);
-    last_error_ = std::make_error_code(std::errc::no_such_device);
+    last_error_ = error;
     return false;
   }
-  return OpenDevicePath(device_path->c_str());
+  return OpenDevicePath(device_path.c_str());
 }
 
 bool SerialChannel::OpenDevicePath(const char* device_path) {

@@ -14,6 +14,14 @@ namespace vantrel {
 
 class SerialPort;
 
+// Why the channel itself refuses to open a port, beside the system's own error codes.
+enum class ChannelError {
+  // The port name's default device is a console of the system's (Linux: /dev/ttyS0 is often the
+  // kernel's console). Such a device is opened only when it is named on purpose.
+  kSystemConsole = 1,
+};
+std::error_code make_error_code(ChannelError error);
+
 // One serial port. The library keeps one for the whole process.
 //
 // Any thread may call any operation at any time. The operations take turns under the channel's
@@ -34,9 +42,10 @@ class SerialChannel {
 
   // Opens the port called port_name ("COM" and a number) for exclusive reading and writing.
   // On Linux, COMn is the device named by the environment variable VANTREL_COMn, or
-  // /dev/ttyS<n-1>; a name that is no port name fails with std::errc::no_such_device. On Windows
-  // the name goes to CreateFileA unchanged. Fails on a channel that is already open, keeping the
-  // port it holds.
+  // /dev/ttyS<n-1>; a name that is no port name fails with std::errc::no_such_device, and a
+  // default device that the kernel lists as an active console with ChannelError::kSystemConsole.
+  // On Windows the name goes to CreateFileA unchanged. Fails on a channel that is already open,
+  // keeping the port it holds.
   bool Open(const char* port_name);
   // Opens the device at device_path, the system's own name for it (a device file on Linux; on
   // Windows a name for CreateFileA, as in Open), otherwise as Open does. On Linux a file that is
@@ -76,7 +85,8 @@ class SerialChannel {
   bool IsOpen() const;
   // Why the last failed operation failed, in whichever thread: errno values (generic category)
   // on Linux, Win32 error codes (system category) on Windows, std::errc::bad_file_descriptor for
-  // an operation on a closed channel, std::errc::timed_out for a write that met its deadline.
+  // an operation on a closed channel, std::errc::timed_out for a write that met its deadline, or
+  // a ChannelError.
   std::error_code LastError() const;
 
  private:
@@ -91,3 +101,6 @@ class SerialChannel {
 };
 
 }  // namespace vantrel
+
+template <>
+struct std::is_error_code_enum<vantrel::ChannelError> : std::true_type {};

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -50,9 +49,11 @@ class SerialPort {
 // null with error saying why. Each back-end file defines it for its platform.
 std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error);
 
-// The device path that a port name ("COM" and a number) stands for on this platform, or nothing
-// when port_name names no port.
-std::optional<std::string> DevicePathForPortName(const char* port_name);
+// The device path that a port name ("COM" and a number) stands for on this platform. When there
+// is none to open, returns "" with error saying why: std::errc::no_such_device when port_name
+// names no port, ChannelError::kSystemConsole (serial_channel.h) for a default device that is
+// the system's console.
+std::string DevicePathForPortName(const char* port_name, std::error_code& error);
 
 // How long a write of count bytes may take at baud_rate: twice its time on the wire at 10 bits
 // a byte, plus one second for the driver and the device to get going. No write takes longer;

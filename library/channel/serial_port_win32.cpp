@@ -167,9 +167,12 @@ std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_c
 }
 
 // Windows knows the port names itself: CreateFileA takes "COMn" as it is.
-std::optional<std::string> DevicePathForPortName(const char* port_name) {
-  if (port_name == nullptr) return std::nullopt;
-  return std::string(port_name);
+std::string DevicePathForPortName(const char* port_name, std::error_code& error) {
+  if (port_name == nullptr) {
+    error = std::make_error_code(std::errc::no_such_device);
+    return {};
+  }
+  return port_name;
 }
 
 }  // namespace vantrel

@@ -18,6 +18,7 @@ const PosixSerialCalls& RealSerialCalls() {
       [](pollfd* fds, nfds_t count, int timeout_ms) { return ::poll(fds, count, timeout_ms); },
       [](int fd, int* queued) { return ::ioctl(fd, TIOCOUTQ, queued); },
       [](int fd) { return ::tcflush(fd, TCOFLUSH); },
+      "/sys/class/tty/console/active",
   };
   return real;
 }

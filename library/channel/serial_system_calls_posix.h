@@ -9,7 +9,8 @@
 
 namespace vantrel {
 
-// Each entry behaves as the system call of its name: a result and errno.
+// Each entry behaves as the system call of its name: a result and errno. The last names a file
+// rather than a call.
 struct PosixSerialCalls {
   int (*open)(const char* path, int flags);
   int (*close)(int fd);
@@ -20,6 +21,7 @@ struct PosixSerialCalls {
   int (*poll)(pollfd* fds, nfds_t count, int timeout_ms);
   int (*output_queue)(int fd, int* queued);  // TIOCOUTQ: bytes the driver has yet to send
   int (*flush_output)(int fd);               // tcflush(TCOFLUSH): drops those bytes
+  const char* consoles_file;                 // where the kernel lists the consoles it writes to
 };
 
 // The real system calls.
