@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "serial_channel.h"
+
 namespace vantrel::cli {
 namespace {
 
@@ -41,6 +43,13 @@ std::string Describe(const PortLabel& label) {
 Failure OpenFailure(const PortLabel& label, std::error_code error,
                     const std::vector<Holder>& holders) {
   const std::string what = Describe(label);
+  if (error == ChannelError::kSystemConsole) {
+    // The port has no device of its own to use: the same status as a port mapped to nothing.
+    return {ExitStatus::kNoSuchDevice,
+            what + ": the system console, not used as a port unless chosen on purpose\n" +
+                "hint: to send to it all the same, set VANTREL_" + label.port + "=" + label.device +
+                " or name it with --device " + label.device + "\n"};
+  }
   if (Is(error, ENOENT) || Is(error, ENOTDIR) || Is(error, ENXIO) || Is(error, ENODEV)) {
     std::string message = what + ": no such device\n";
     if (!label.port.empty()) {

@@ -49,7 +49,8 @@ struct Failure {
 };
 
 // Why a port could not be opened. holders: the programs found holding the device, named in the
-// message when the port is busy.
+// message when the port is busy. A port whose default device is the system console
+// (ChannelError::kSystemConsole) counts as mapped to no device, with a hint on choosing it.
 Failure OpenFailure(const PortLabel& label, std::error_code error,
                     const std::vector<Holder>& holders = {});
 

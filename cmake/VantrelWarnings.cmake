@@ -3,7 +3,10 @@ add_library(vantrel_warnings INTERFACE)
 target_compile_options(vantrel_warnings INTERFACE -Wall -Wextra -Wpedantic
                        $<$<BOOL:${VANTREL_WERROR}>:-Werror>)
 
-if(VANTREL_SANITIZE)
+if(VANTREL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(VANTREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -2,6 +2,7 @@
 // that call a function here which lets no exception out: nothing but -1, 0 or a string crosses
 // the boundary, and every failure other than an open's is dropped.
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "byte_string.h"
@@ -20,10 +21,21 @@ constexpr int32_t kTrue = -1;
 constexpr int32_t kFalse = 0;
 
 // The one port of the process. It starts closed, and it is left as it is when the library is
-// unloaded: the system releases a port left open when the process ends.
+// unloaded: the system releases a port left open when the process ends. It is never destroyed,
+// so that a thread still sending while the process exits finds it in place.
 SerialChannel& Port() {
-  static SerialChannel port;
+  static SerialChannel& port = *new SerialChannel;
   return port;
+}
+
+// Held by every export for its use of the port, so that the calls of several threads take turns,
+// each whole: a send is one write, which goes out in one piece, and SER_OPEN closes, opens and
+// applies every setting before any other call reaches the port. A SER_CLOSE during another
+// thread's send waits for the send to end, at its deadline at the latest. Translation happens
+// outside it.
+std::mutex& PortLock() {
+  static std::mutex& lock = *new std::mutex;
+  return lock;
 }
 
 // A text that cannot be copied is taken as empty.
@@ -53,6 +65,7 @@ ByteString TranslatedCopy(const char* text) noexcept {
 // Write failures are not reported; with no port open the channel writes nothing.
 void WriteText(const char* text) noexcept {
   try {
+    const std::lock_guard<std::mutex> hold(PortLock());
     Port().Write(text == nullptr ? "" : text, OleStringByteCount(text));
   } catch (...) {
   }
@@ -63,6 +76,7 @@ int32_t OpenPort(int32_t port_number, int32_t baud_rate) noexcept {
   const char port_name[] = {'C', 'O', 'M', static_cast<char>('0' + port_number), '\0'};
   if (!IsBaudRate(baud_rate)) return kFalse;
   try {
+    const std::lock_guard<std::mutex> hold(PortLock());
     SerialChannel& port = Port();
     // The library holds one port: an earlier one still open is closed rather than leaked, so
     // that this call's outcome alone decides whether a port is open afterwards.
@@ -78,6 +92,7 @@ int32_t OpenPort(int32_t port_number, int32_t baud_rate) noexcept {
 
 int32_t ClosePort() noexcept {
   try {
+    const std::lock_guard<std::mutex> hold(PortLock());
     Port().Close();
   } catch (...) {
   }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Linux, Linux-with-sanitizers, fuzzing and both Windows builds, and runs every test:
-# the Linux tests directly, the Windows tests under Wine (64-bit, and 32-bit in qemu-i386), each
-# build through its workflow preset (configure, build, test, and for the Linux and Windows builds
-# the packages, which their tests have built, linted, installed and removed already).
+# Builds the Linux build, the two sanitizer builds (address and undefined behaviour; threads), the
+# fuzzing build and both Windows builds, and runs every test: the Linux tests directly, the
+# Windows tests under Wine (64-bit, and 32-bit in qemu-i386), each build through its workflow
+# preset (configure, build, test, and for the Linux and Windows builds the packages, which their
+# tests have built, linted, installed and removed already).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 
-presets=(native asan fuzz mingw64 mingw32)
+presets=(native asan tsan fuzz mingw64 mingw32)
 failed=()
 for preset in "${presets[@]}"; do
   echo "=== $preset ==="

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "serial_channel.h"
+
 namespace vantrel::cli {
 namespace {
 
@@ -49,6 +51,18 @@ TEST(OpenFailureTest, HintsFitTheCause) {
   // A device named directly has no port to map.
   const Failure direct = OpenFailure({"", "/dev/ttyUSB0"}, Errno(ENOENT));
   EXPECT_EQ(direct.message, "/dev/ttyUSB0: no such device\n");
+}
+
+// A port whose default device is the system console is refused, with the two ways to choose
+// that device on purpose.
+TEST(OpenFailureTest, SystemConsoleAsADefaultIsNamedWithTheWaysToChooseIt) {
+  const Failure failure =
+      OpenFailure({"COM1", "/dev/ttyS0"}, make_error_code(ChannelError::kSystemConsole));
+  EXPECT_EQ(failure.status, ExitStatus::kNoSuchDevice);
+  EXPECT_EQ(failure.message,
+            "COM1 (/dev/ttyS0): the system console, not used as a port unless chosen on purpose\n"
+            "hint: to send to it all the same, set VANTREL_COM1=/dev/ttyS0 or name it with "
+            "--device /dev/ttyS0\n");
 }
 
 TEST(OpenFailureTest, BusyNamesTheHolders) {

@@ -2,6 +2,8 @@
 // system calls.
 #include "serial_channel.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 #include "serial_port.h"
@@ -14,6 +16,36 @@ std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate) {
   return std::chrono::milliseconds(2 * wire_ms + 1000);
 }
 
+std::chrono::milliseconds WriteTimeLimit(size_t count, uint32_t baud_rate) {
+  using std::chrono::milliseconds;
+  const milliseconds allowance = WriteAllowance(count, baud_rate);
+  // Linux lets a wait of t run late by up to t/1000 (t/200 for a niced process), at most 0.1 s;
+  // the 20 ms cover the scheduler of a busy machine and Windows' 15.6 ms timer tick.
+  const milliseconds margin = std::min(allowance / 200, milliseconds(100)) + milliseconds(20);
+  return std::max(allowance - margin, milliseconds(1000));
+}
+
+namespace {
+
+class ChannelCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vantrel channel"; }
+  std::string message(int value) const override {
+    switch (static_cast<ChannelError>(value)) {
+      case ChannelError::kSystemConsole:
+        return "the port's default device is the system console";
+    }
+    return "unknown channel error";
+  }
+};
+
+}  // namespace
+
+std::error_code make_error_code(ChannelError error) {
+  static const ChannelCategory category;
+  return {static_cast<int>(error), category};
+}
+
 SerialChannel::SerialChannel() = default;
 
 // The port object goes, the system's port stays open: the system releases it at process end.
@@ -21,6 +53,7 @@ SerialChannel::~SerialChannel() = default;
 
 template <typename Operation>
 bool SerialChannel::OnOpenPort(Operation&& operation) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (port_ == nullptr) {
     last_error_ = std::make_error_code(std::errc::bad_file_descriptor);
     return false;
@@ -33,15 +66,18 @@ bool SerialChannel::OnOpenPort(Operation&& operation) {
 }
 
 bool SerialChannel::Open(const char* port_name) {
-  const std::optional<std::string> device_path = DevicePathForPortName(port_name);
-  if (!device_path) {
-    last_error_ = std::make_error_code(std::errc::no_such_device);
+  std::error_code error;
+  const std::string device_path = DevicePathForPortName(port_name, error);
+  if (error) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    last_error_ = error;
     return false;
   }
-  return OpenDevicePath(device_path->c_str());
+  return OpenDevicePath(device_path.c_str());
 }
 
 bool SerialChannel::OpenDevicePath(const char* device_path) {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (port_ != nullptr) {
     last_error_ = std::make_error_code(std::errc::device_or_resource_busy);
     return false;
@@ -87,6 +123,7 @@ bool SerialChannel::Write(const void* bytes, size_t count, size_t* written) {
 }
 
 bool SerialChannel::Close() {
+  const std::lock_guard<std::mutex> hold(lock_);
   if (port_ == nullptr) return true;
   // The channel is closed from here on, whatever the port's close reports.
   const std::unique_ptr<SerialPort> port = std::move(port_);
@@ -98,7 +135,13 @@ bool SerialChannel::Close() {
 }
 
 bool SerialChannel::IsOpen() const {
+  const std::lock_guard<std::mutex> hold(lock_);
   return port_ != nullptr;
+}
+
+std::error_code SerialChannel::LastError() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return last_error_;
 }
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "line_format.h"
@@ -13,8 +14,23 @@ namespace vantrel {
 
 class SerialPort;
 
-// One serial port. The library keeps one for the whole process; callers use it from one thread
-// at a time, while every system call it makes is serialised by one process-wide lock.
+// Why the channel itself refuses to open a port, beside the system's own error codes.
+enum class ChannelError {
+  // The port name's default device is a console of the system's (Linux: /dev/ttyS0 is often the
+  // kernel's console). Such a device is opened only when it is named on purpose.
+  kSystemConsole = 1,
+};
+std::error_code make_error_code(ChannelError error);
+
+// One serial port. The library keeps one for the whole process.
+//
+// Any thread may call any operation at any time. The operations take turns under the channel's
+// lock, each whole: a write holds it until it ends, so two writes never mix their bytes, and a
+// Close (or anything else) called during a write waits for that write to end, which it does by
+// its deadline at the latest. Besides, every system call of every channel is serialised by one
+// process-wide lock. A back-end port therefore needs no lock of its own, and its Write must end
+// by its deadline: nothing can cut it short from outside.
+//
 // Each operation reports success or failure; LastError() tells why the last one that failed did.
 class SerialChannel {
  public:
@@ -26,9 +42,10 @@ class SerialChannel {
 
   // Opens the port called port_name ("COM" and a number) for exclusive reading and writing.
   // On Linux, COMn is the device named by the environment variable VANTREL_COMn, or
-  // /dev/ttyS<n-1>; a name that is no port name fails with std::errc::no_such_device. On Windows
-  // the name goes to CreateFileA unchanged. Fails on a channel that is already open, keeping the
-  // port it holds.
+  // /dev/ttyS<n-1>; a name that is no port name fails with std::errc::no_such_device, and a
+  // default device that the kernel lists as an active console with ChannelError::kSystemConsole.
+  // On Windows the name goes to CreateFileA unchanged. Fails on a channel that is already open,
+  // keeping the port it holds.
   bool Open(const char* port_name);
   // Opens the device at device_path, the system's own name for it (a device file on Linux; on
   // Windows a name for CreateFileA, as in Open), otherwise as Open does. On Linux a file that is
@@ -51,11 +68,14 @@ class SerialChannel {
   bool SetOutputBufferSize(uint32_t bytes);
   bool SetInputBufferSize(uint32_t bytes);
 
-  // Hands count bytes to the driver; zero bytes are data. Fails on a short write or when the
-  // write outlasts its deadline; written, when given, receives how many bytes the driver took.
-  // The deadline is twice the bytes' time on the wire at the current baud rate (10 bits a byte)
-  // plus one second; a write that meets it fails with std::errc::timed_out and the channel stays
-  // open.
+  // Hands count bytes to the driver and returns once it has sent them; zero bytes are data.
+  // Fails on a short write or when the write outlasts its deadline; written, when given,
+  // receives how many bytes the driver took. The deadline is twice the bytes' time on the wire
+  // at the current baud rate (10 bits a byte) plus one second, counted from when the write has
+  // the port (after any other thread's write that it waited for). A write gives up a little
+  // before it (WriteTimeLimit) and fails with std::errc::timed_out; what the driver still holds
+  // of it then is discarded, so that it does not go out later ahead of the next write. The
+  // channel stays open.
   bool Write(const void* bytes, size_t count, size_t* written = nullptr);
   // Closes the port. The channel is closed afterwards also when the system reports an error;
   // on a closed channel Close does nothing and succeeds.
@@ -63,19 +83,24 @@ class SerialChannel {
 
   // Whether a port is open.
   bool IsOpen() const;
-  // Why the last failed operation failed: errno values (generic category) on Linux, Win32 error
-  // codes (system category) on Windows, std::errc::bad_file_descriptor for an operation on a
-  // closed channel, std::errc::timed_out for a write that met its deadline.
-  std::error_code LastError() const { return last_error_; }
+  // Why the last failed operation failed, in whichever thread: errno values (generic category)
+  // on Linux, Win32 error codes (system category) on Windows, std::errc::bad_file_descriptor for
+  // an operation on a closed channel, std::errc::timed_out for a write that met its deadline, or
+  // a ChannelError.
+  std::error_code LastError() const;
 
  private:
-  // Runs operation on the open port and keeps the error it reports. On a closed channel it fails
-  // at once, without a system call.
+  // Runs operation on the open port under the lock and keeps the error it reports. On a closed
+  // channel it fails at once, without a system call.
   template <typename Operation>
   bool OnOpenPort(Operation&& operation);
 
+  mutable std::mutex lock_;  // held for the whole of each operation, a write's waits included
   std::unique_ptr<SerialPort> port_;  // null while the channel is closed
   std::error_code last_error_;
 };
 
 }  // namespace vantrel
+
+template <>
+struct std::is_error_code_enum<vantrel::ChannelError> : std::true_type {};

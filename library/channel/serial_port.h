@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -16,7 +15,10 @@
 namespace vantrel {
 
 // An open port. Every operation makes the platform's calls for it and returns the error they
-// reported, empty on success; none is called once Close has been.
+// reported, empty on success; none is called once Close has been. The channel calls one
+// operation at a time, from whichever thread, under its lock: a port needs no lock of its own,
+// and since a Close waits for a write in progress, Write must end by its allowance whatever the
+// device does.
 //
 // Destroying a port releases nothing of the system's: only Close does, so that a port the
 // library leaves open stays open until the process ends.
@@ -36,7 +38,7 @@ class SerialPort {
   virtual std::error_code SetStopBits(StopBits stop_bits) = 0;
   virtual std::error_code SetOutputBufferSize(uint32_t bytes) = 0;
   virtual std::error_code SetInputBufferSize(uint32_t bytes) = 0;
-  // Hands count bytes to the driver, bounded by WriteAllowance at the rate the port runs at;
+  // Hands count bytes to the driver, given up at WriteTimeLimit for the rate the port runs at;
   // written receives how many it took, also when the write fails.
   virtual std::error_code Write(const void* bytes, size_t count, size_t& written) = 0;
   // Releases the port; it is released also when the result is an error.
@@ -47,13 +49,23 @@ class SerialPort {
 // null with error saying why. Each back-end file defines it for its platform.
 std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error);
 
-// The device path that a port name ("COM" and a number) stands for on this platform, or nothing
-// when port_name names no port.
-std::optional<std::string> DevicePathForPortName(const char* port_name);
+// The device path that a port name ("COM" and a number) stands for on this platform. When there
+// is none to open, returns "" with error saying why: std::errc::no_such_device when port_name
+// names no port, ChannelError::kSystemConsole (serial_channel.h) for a default device that is
+// the system's console.
+std::string DevicePathForPortName(const char* port_name, std::error_code& error);
 
 // How long a write of count bytes may take at baud_rate: twice its time on the wire at 10 bits
-// a byte, plus one second for the driver and the device to get going. Every back-end bounds its
-// writes by it; baud_rate is never 0 (a back-end that cannot tell the rate picks one itself).
+// a byte, plus one second for the driver and the device to get going. No write takes longer;
+// baud_rate is never 0 (a back-end that cannot tell the rate picks one itself).
 std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate);
+
+// When a back-end gives a write of count bytes up, counted from the write's start: short of its
+// WriteAllowance by enough that the system's late wake-ups (the timer slack of a long wait, a
+// busy machine, the Windows timer tick) do not carry the write past it, but never within the
+// first second. A write that has not ended by then fails with std::errc::timed_out, and the
+// back-end discards what the driver still holds of it, so that the rest does not go out later
+// ahead of the next write.
+std::chrono::milliseconds WriteTimeLimit(size_t count, uint32_t baud_rate);
 
 }  // namespace vantrel

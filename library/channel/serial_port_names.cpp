@@ -5,8 +5,13 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <utility>
 
+#include "serial_channel.h"
 #include "serial_port.h"
+#include "serial_system_calls_posix.h"
 
 namespace vantrel {
 
@@ -25,15 +30,35 @@ std::optional<unsigned> ParsePortName(const char* name) {
   for (const char* p = digits; *p != '\0'; ++p) {
     if (*p < '0' || *p > '9') return std::nullopt;
     port = port * 10 + static_cast<unsigned>(*p - '0');
-    if (port > 255) return std::nullopt;  // no system numbers its ports beyond this
+    if (port > kHighestPortNumber) return std::nullopt;  // no system numbers its ports beyond this
   }
   return static_cast<unsigned>(port);
 }
 
-std::optional<std::string> DevicePathForPortName(const char* port_name) {
+bool IsActiveConsole(const std::string& device_path, const char* consoles_file) {
+  constexpr std::string_view kDevices = "/dev/";
+  if (!device_path.starts_with(kDevices)) return false;
+  std::ifstream consoles(consoles_file);
+  for (std::string name; consoles >> name;) {
+    if (device_path.compare(kDevices.size(), std::string::npos, name) == 0) return true;
+  }
+  return false;
+}
+
+std::string DevicePathForPortName(const char* port_name, std::error_code& error) {
   const std::optional<unsigned> port = ParsePortName(port_name);
-  if (!port) return std::nullopt;
-  return DeviceForPort(*port).path;
+  if (!port) {
+    error = std::make_error_code(std::errc::no_such_device);
+    return {};
+  }
+  PortDevice device = DeviceForPort(*port);
+  // /dev/ttyS0, port 1's default, is the kernel's console on many machines: sending there by
+  // default would set the console raw and write to it. A device mapped on purpose is opened.
+  if (!device.from_environment && IsActiveConsole(device.path, SerialCalls().consoles_file)) {
+    error = ChannelError::kSystemConsole;
+    return {};
+  }
+  return std::move(device.path);
 }
 
 }  // namespace vantrel

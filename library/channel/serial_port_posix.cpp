@@ -1,13 +1,13 @@
 // The serial port on Linux, through termios.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -89,12 +89,14 @@ std::optional<tcflag_t> SizeFlag(DataBits data_bits) {
 // enough.
 constexpr uint32_t kFallbackBaudRate = 300;
 
-// Releases what an open took, in reverse order; errors change nothing here.
-void Release(int fd) {
+// Releases what an open took: the lock, then the descriptor. A child process forked meanwhile
+// shares the descriptor and with it the lock, which only the explicit unlock takes back from it.
+std::error_code Release(int fd) {
   const PosixSerialCalls& calls = SerialCalls();
-  Guarded([&] { return calls.ioctl(fd, TIOCNXCL); });
   Guarded([&] { return calls.flock(fd, LOCK_UN); });
-  Guarded([&] { return calls.close(fd); });
+  // The descriptor is gone after close even when it reports an error, so there is no retry.
+  if (int e = Guarded([&] { return calls.close(fd); }).second) return Errno(e);
+  return {};
 }
 
 class PosixSerialPort final : public SerialPort {
@@ -151,14 +153,7 @@ class PosixSerialPort final : public SerialPort {
 
   std::error_code Write(const void* bytes, size_t count, size_t& written) override;
 
-  std::error_code Close() override {
-    const PosixSerialCalls& calls = SerialCalls();
-    Guarded([&] { return calls.ioctl(fd_, TIOCNXCL); });
-    Guarded([&] { return calls.flock(fd_, LOCK_UN); });
-    // The descriptor is gone after close even when it reports an error, so there is no retry.
-    if (int e = Guarded([&] { return calls.close(fd_); }).second) return Errno(e);
-    return {};
-  }
+  std::error_code Close() override { return Release(fd_); }
 
  private:
   // One read-modify-write of the port's termios block, as each line setting is on Windows.
@@ -176,7 +171,9 @@ class PosixSerialPort final : public SerialPort {
     return {};
   }
 
-  std::error_code AwaitSent(uint32_t baud_rate, std::chrono::steady_clock::time_point deadline);
+  std::error_code Send(const unsigned char* bytes, size_t count,
+                       std::chrono::steady_clock::time_point give_up, size_t& written);
+  std::error_code AwaitSent(uint32_t baud_rate, std::chrono::steady_clock::time_point give_up);
 
   int fd_;
 };
@@ -185,7 +182,7 @@ class PosixSerialPort final : public SerialPort {
 // does this one. Otherwise a close right after a long write at a low rate would lose what is
 // still queued once the driver's closing wait runs out.
 std::error_code PosixSerialPort::AwaitSent(uint32_t baud_rate,
-                                           std::chrono::steady_clock::time_point deadline) {
+                                           std::chrono::steady_clock::time_point give_up) {
   const PosixSerialCalls& calls = SerialCalls();
   while (true) {
     int queued = 0;
@@ -194,12 +191,43 @@ std::error_code PosixSerialPort::AwaitSent(uint32_t baud_rate,
       return {};
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return std::make_error_code(std::errc::timed_out);
+    if (now >= give_up) return std::make_error_code(std::errc::timed_out);
     const auto wire_time = std::chrono::milliseconds(1 + int64_t{queued} * 10 * 1000 / baud_rate);
     const std::chrono::steady_clock::duration pause =
         std::min(wire_time, std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::min(pause, deadline - now));
+    std::this_thread::sleep_for(std::min(pause, give_up - now));
   }
+}
+
+// Hands the bytes to the driver, waiting for room in it until give_up.
+std::error_code PosixSerialPort::Send(const unsigned char* bytes, size_t count,
+                                      std::chrono::steady_clock::time_point give_up,
+                                      size_t& written) {
+  const PosixSerialCalls& calls = SerialCalls();
+  // A tty raises no SIGPIPE, and without a controlling terminal no SIGHUP: a hung-up other end
+  // shows as EIO or POLLHUP here.
+  while (written < count) {
+    auto [result, e] = Guarded([&] { return calls.write(fd_, bytes + written, count - written); });
+    if (result > 0) {
+      written += static_cast<size_t>(result);
+      continue;
+    }
+    if (e == EINTR) continue;
+    if (e != 0 && e != EAGAIN && e != EWOULDBLOCK) return Errno(e);
+    // The driver's buffer is full (or it took nothing): wait until it has room or time runs out.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::make_error_code(std::errc::timed_out);
+    pollfd wait{fd_, POLLOUT, 0};
+    auto [ready, poll_error] =
+        Guarded([&] { return calls.poll(&wait, 1, static_cast<int>(left.count())); });
+    if (ready == -1 && poll_error != EINTR) return Errno(poll_error);
+    if (ready == 0) return std::make_error_code(std::errc::timed_out);
+    if (ready > 0 && (wait.revents & POLLOUT) == 0 && (wait.revents & (POLLHUP | POLLERR)) != 0) {
+      return std::make_error_code(std::errc::io_error);
+    }
+  }
+  return {};
 }
 
 std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& written) {
@@ -213,33 +241,16 @@ std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& 
     baud_rate = BaudRateOf(cfgetospeed(&attributes));
   }
   if (baud_rate == 0) baud_rate = kFallbackBaudRate;
-  const auto deadline = std::chrono::steady_clock::now() + WriteAllowance(count, baud_rate);
+  const auto give_up = std::chrono::steady_clock::now() + WriteTimeLimit(count, baud_rate);
 
-  // A tty raises no SIGPIPE, and without a controlling terminal no SIGHUP: a hung-up other end
-  // shows as EIO or POLLHUP here.
-  const auto* next = static_cast<const unsigned char*>(bytes);
-  while (written < count) {
-    auto [result, e] = Guarded([&] { return calls.write(fd_, next + written, count - written); });
-    if (result > 0) {
-      written += static_cast<size_t>(result);
-      continue;
-    }
-    if (e == EINTR) continue;
-    if (e != 0 && e != EAGAIN && e != EWOULDBLOCK) return Errno(e);
-    // The driver's buffer is full (or it took nothing): wait until it has room or time runs out.
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::make_error_code(std::errc::timed_out);
-    pollfd wait{fd_, POLLOUT, 0};
-    auto [ready, poll_error] =
-        Guarded([&] { return calls.poll(&wait, 1, static_cast<int>(left.count())); });
-    if (ready == -1 && poll_error != EINTR) return Errno(poll_error);
-    if (ready == 0) return std::make_error_code(std::errc::timed_out);
-    if (ready > 0 && (wait.revents & POLLOUT) == 0 && (wait.revents & (POLLHUP | POLLERR)) != 0) {
-      return std::make_error_code(std::errc::io_error);
-    }
+  std::error_code error = Send(static_cast<const unsigned char*>(bytes), count, give_up, written);
+  if (!error) error = AwaitSent(baud_rate, give_up);
+  if (error == std::errc::timed_out) {
+    // The caller is told that the text failed, so the rest of it must not go out later: it would
+    // reach the display ahead of the next text. Only what already went out stays sent.
+    Guarded([&] { return calls.flush_output(fd_); });
   }
-  return AwaitSent(baud_rate, deadline);
+  return error;
 }
 
 }  // namespace
@@ -247,7 +258,7 @@ std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& 
 std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error) {
   const PosixSerialCalls& calls = SerialCalls();
   // O_NOCTTY: the port never becomes our controlling terminal, so a hang-up sends us no SIGHUP.
-  // O_NONBLOCK: writes wait in poll, where a deadline bounds them.
+  // O_NONBLOCK: writes wait in poll, where their time limit bounds them.
   const auto opened =
       Guarded([&] { return calls.open(device_path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
   const int fd = opened.first;
@@ -260,15 +271,15 @@ std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_c
     error = Errno(why == EWOULDBLOCK ? EBUSY : why);
     return nullptr;
   };
-  // TIOCEXCL gives no error if the port is already exclusive and does not stop root, so flock is
-  // what catches a second opener, in this process or another.
+  // The port is held with flock, which refuses a second opener in this process or another, root
+  // included, and which the system drops with the holder's last descriptor, however the holder
+  // ends. TIOCEXCL is not used: root passes it, and it outlives a holder that never closed the
+  // port for as long as anyone else has the terminal open (the far end of a pseudo-terminal), so
+  // that every other user is refused a port that nobody holds.
   if (int e = Guarded([&] { return calls.flock(fd, LOCK_EX | LOCK_NB); }).second) return fail(e);
   // Line settings mean nothing to a file that is not a terminal: refuse it with ENOTTY.
   termios attributes{};
   if (int e = Guarded([&] { return calls.tcgetattr(fd, &attributes); }).second) return fail(e);
-  if (int e = Guarded([&] { return calls.ioctl(fd, TIOCEXCL); }).second) {
-    if (e != ENOTTY && e != EINVAL) return fail(e);
-  }
   // The port runs raw from here on, once for the whole time it is open: bytes pass unchanged in
   // both directions, with no echo, line editing or signal characters. Flow control (CRTSCTS,
   // IXON, IXOFF), the modem lines, HUPCL and the character format stay as the driver held them;

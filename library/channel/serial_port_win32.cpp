@@ -121,17 +121,16 @@ std::error_code Win32SerialPort::Write(const void* bytes, size_t count, size_t& 
 
   // Bound the write through the driver's write time-outs, at the rate the port runs at now. A
   // device that has no comm state (no serial port) gets no time-outs and is written as it is.
-  // The whole bound goes into the constant, since the time-outs are set again before every write.
+  // The whole limit goes into the constant, since the time-outs are set again before every write.
   DCB state{};
   state.DCBlength = sizeof state;
   COMMTIMEOUTS timeouts{};
   if (Guarded([&] { GetCommState(handle_, &state); }) == 0 && state.BaudRate != 0 &&
       Guarded([&] { GetCommTimeouts(handle_, &timeouts); }) == 0) {
     if (!timeouts_changed_) previous_timeouts_ = timeouts;
-    const auto allowance = WriteAllowance(count, state.BaudRate).count();
+    const auto limit = WriteTimeLimit(count, state.BaudRate).count();
     timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant =
-        allowance < MAXDWORD ? static_cast<DWORD>(allowance) : MAXDWORD;
+    timeouts.WriteTotalTimeoutConstant = limit < MAXDWORD ? static_cast<DWORD>(limit) : MAXDWORD;
     if (Guarded([&] { SetCommTimeouts(handle_, &timeouts); }) == 0) timeouts_changed_ = true;
   }
 
@@ -140,7 +139,9 @@ std::error_code Win32SerialPort::Write(const void* bytes, size_t count, size_t& 
       Guarded([&] { WriteFile(handle_, bytes, static_cast<DWORD>(count), &taken, nullptr); });
   written = taken;
   if (error == ERROR_SEM_TIMEOUT || error == WAIT_TIMEOUT || (error == 0 && taken != count)) {
-    // A write time-out ends the write with what the driver took so far.
+    // A write time-out ends the write with what the driver took so far. The caller is told that
+    // the text failed, so the rest of it must not go out later, ahead of the next text.
+    Guarded([&] { PurgeComm(handle_, PURGE_TXCLEAR); });
     return std::make_error_code(std::errc::timed_out);
   }
   if (error != 0) return Win32Error(error);
@@ -166,9 +167,12 @@ std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_c
 }
 
 // Windows knows the port names itself: CreateFileA takes "COMn" as it is.
-std::optional<std::string> DevicePathForPortName(const char* port_name) {
-  if (port_name == nullptr) return std::nullopt;
-  return std::string(port_name);
+std::string DevicePathForPortName(const char* port_name, std::error_code& error) {
+  if (port_name == nullptr) {
+    error = std::make_error_code(std::errc::no_such_device);
+    return {};
+  }
+  return port_name;
 }
 
 }  // namespace vantrel

@@ -4,7 +4,17 @@
  * Texts are OLE-style byte strings: a pointer to the first byte, the byte count as an unsigned
  * 32-bit little-endian number in the 4 bytes before it, and a zero byte after the last byte that
  * the count does not include. A null pointer is the empty text. Zero bytes inside are data.
- * Truth values are -1 (TRUE) and 0 (FALSE). Call from one thread at a time. */
+ * Truth values are -1 (TRUE) and 0 (FALSE).
+ *
+ * A send returns once the driver has sent its bytes. When the line does not take them within
+ * twice their time on the wire plus one second, the send gives up and the driver's remaining
+ * bytes are discarded, so that they never go out later ahead of the next text.
+ *
+ * Threads: every function may be called from any thread at any time. The calls that use the port
+ * take turns, each whole: the bytes of one send go out together, never mixed with another send's,
+ * and SER_OPEN applies all its settings before another call reaches the port. SER_CLOSE during
+ * another thread's send waits for that send to end. A variable passed to SER_SEND or SER_RAWSEND
+ * is the caller's to keep from other threads during the call. */
 #ifndef VNTRLK05_H
 #define VNTRLK05_H
 

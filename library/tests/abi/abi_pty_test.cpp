@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <chrono>
 #include <string>
 
 #include "loaded_library.h"
@@ -66,6 +67,7 @@ TEST_F(PortTest, OpensAtTheRateWith8N1AndSendsTheTranslatedBytes) {
 TEST_F(PortTest, RefusedArgumentsOpenNothing) {
   PtyPort first(1);
   PtyPort last(8);
+  PtyPort ninth(9);  // a port that the name COM9 would reach, were 9 let through
   struct Case {
     int32_t port;
     int32_t baud_rate;
@@ -83,6 +85,7 @@ TEST_F(PortTest, RefusedArgumentsOpenNothing) {
   Library().ser_close();
   EXPECT_EQ(first.ReadThrough(kEnd), kEnd);
   EXPECT_EQ(last.ReadThrough(kEnd), kEnd);
+  EXPECT_EQ(ninth.Read(1, std::chrono::milliseconds(200)), "");
 }
 
 TEST_F(PortTest, SendsWithoutAnOpenPortAndNullTextsSendNothing) {

@@ -3,20 +3,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line_settings.h"
 #include "serial_channel.h"
 #include "serial_port_names.h"
+#include "support/forked_process.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
 #include "support/scoped_serial_calls.h"
@@ -227,9 +231,6 @@ void CountSystemCalls(test::ScopedSerialCalls& seam) {
   calls.open = [](const char* path, int flags) { return ++g_system_calls, ::open(path, flags); };
   calls.close = [](int fd) { return ++g_system_calls, ::close(fd); };
   calls.flock = [](int fd, int operation) { return ++g_system_calls, ::flock(fd, operation); };
-  calls.ioctl = [](int fd, unsigned long request) {
-    return ++g_system_calls, ::ioctl(fd, request);
-  };
   calls.tcgetattr = [](int fd, termios* t) { return ++g_system_calls, ::tcgetattr(fd, t); };
   calls.tcsetattr = [](int fd, int when, const termios* t) {
     return ++g_system_calls, ::tcsetattr(fd, when, t);
@@ -275,18 +276,19 @@ TEST_F(PtyTest, OperationsOnAClosedChannelFailWithoutASystemCall) {
   EXPECT_EQ(read(pty_.master(), &byte, 1), -1);  // nothing was sent
 }
 
-// Opens path in a child process; its exit status says whether the open succeeded.
-bool OpensInAnotherProcess(const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
+// Opens path and closes it again in a child process acting as user ("" for the test's own):
+// 0 when it opened, otherwise the error number of the failure.
+int OpenAs(const std::string& user, const std::string& path) {
+  return test::RunAs(user, [&] {
     SerialChannel other;
-    const bool opened = other.OpenDevicePath(path.c_str());
-    if (opened) other.Close();
-    _exit(opened ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!other.OpenDevicePath(path.c_str())) return other.LastError().value();
+    other.Close();
+    return 0;
+  });
+}
+
+bool OpensInAnotherProcess(const std::string& path) {
+  return OpenAs("", path) == 0;
 }
 
 TEST_F(PtyTest, PortIsExclusiveUntilClosed) {
@@ -308,6 +310,50 @@ TEST_F(PtyTest, PortIsExclusiveUntilClosed) {
   EXPECT_TRUE(OpensInAnotherProcess(path_));
   EXPECT_TRUE(second.OpenDevicePath(path_.c_str()));
   EXPECT_TRUE(second.Close());
+}
+
+// However its holder ends, killed or leaving without a close, the port is free at once for an
+// ordinary user and for root alike; while it is held, both are refused.
+TEST_F(PtyTest, PortIsFreeOnceItsHolderIsGoneAndRefusedWhileHeld) {
+  // Everybody may open the pseudo-terminal, as the dialout group may open a serial port.
+  ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
+  std::vector<std::string> users = {test::NonRootUser()};
+  if (test::RunsAsRoot()) users.push_back("");  // root itself
+  enum class End { kKilled, kLeavesWithoutClosing };
+  for (const std::string& holder : users) {
+    for (const std::string& opener : users) {
+      for (End end : {End::kKilled, End::kLeavesWithoutClosing}) {
+        SCOPED_TRACE("held by " + (holder.empty() ? "root" : holder) + ", opened by " +
+                     (opener.empty() ? "root" : opener) +
+                     (end == End::kKilled ? ", holder killed" : ", holder left"));
+        test::ForkedProcess holding({.user = holder}, [&] {
+          SerialChannel port;  // its port stays open when it goes
+          return port.OpenDevicePath(path_.c_str()) ? 0 : port.LastError().value();
+        });
+        ASSERT_EQ(holding.AwaitStep(), 0);
+        EXPECT_EQ(OpenAs(opener, path_), EBUSY);
+        if (end == End::kKilled) {
+          holding.Kill(SIGKILL);
+        } else {
+          holding.Leave();
+        }
+        holding.Wait();
+        EXPECT_EQ(OpenAs(opener, path_), 0);
+      }
+    }
+  }
+}
+
+// A child that the program forked inherits the port's descriptor: Close's own unlock is what
+// frees the port while the child lives on.
+TEST_F(PtyTest, CloseFreesThePortThatAForkedChildStillHolds) {
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  test::ForkedProcess child({}, [] { return 0; });
+  ASSERT_EQ(child.AwaitStep(), 0);
+  ASSERT_TRUE(channel_.Close());
+  EXPECT_TRUE(channel_.OpenDevicePath(path_.c_str())) << channel_.LastError().message();
+  EXPECT_TRUE(channel_.Close());
+  EXPECT_TRUE(OpensInAnotherProcess(path_));
 }
 
 TEST_F(PtyTest, OpenFailsOnWhatIsNoSerialPort) {
@@ -361,24 +407,91 @@ TEST(SerialPortNames, ComNumbersMapToTheEnvironmentOrWinesDevices) {
   }
 }
 
+TEST(SerialPortNames, ActiveConsolesComeFromTheKernelsList) {
+  const test::TemporaryFolder folder("vantrel-consoles");
+  const std::string consoles = folder.Write("active", "tty0 ttyS0\n").string();
+  const std::string missing = (folder.path() / "missing").string();
+  struct Case {
+    const char* device;
+    const std::string& list;
+    bool console;
+  };
+  for (const Case& c : {Case{"/dev/ttyS0", consoles, true}, Case{"/dev/tty0", consoles, true},
+                        Case{"/dev/ttyS1", consoles, false}, Case{"/dev/ttyS00", consoles, false},
+                        Case{"/dev/pts/0", consoles, false}, Case{"ttyS0", consoles, false},
+                        Case{"/dev/ttyS0", missing, false}}) {
+    EXPECT_EQ(IsActiveConsole(c.device, c.list.c_str()), c.console) << c.device << " in " << c.list;
+  }
+}
+
+// The devices that the back-end tried to open. A /dev/ttyS device is never really opened: the
+// seam answers for it as for a port that is not there.
+std::vector<std::string> g_opened;
+
+void RecordOpensAndKeepSerialDevicesShut(test::ScopedSerialCalls& seam) {
+  g_opened.clear();
+  seam.calls().open = [](const char* path, int flags) {
+    g_opened.push_back(path);
+    if (std::string_view(path).starts_with("/dev/ttyS")) return errno = ENOENT, -1;
+    return ::open(path, flags);
+  };
+}
+
+// A port whose default device the kernel lists as a console is refused before anything is
+// opened; the same device mapped to the port on purpose, or named directly, is opened as asked.
+TEST(SerialPortNames, SystemConsoleIsNoDefaultPortButMayBeChosen) {
+  const test::TemporaryFolder folder("vantrel-consoles");
+  const std::string consoles = folder.Write("active", "tty0 ttyS0\n").string();
+  test::ScopedSerialCalls seam;
+  RecordOpensAndKeepSerialDevicesShut(seam);
+  seam.calls().consoles_file = consoles.c_str();
+  const test::ScopedPortMapping com1(1, "");  // an empty mapping leaves the default device
+  const test::ScopedPortMapping com2(2, "");
+  struct Case {
+    const char* name;
+    bool (*open)(SerialChannel&);
+    std::error_code error;
+    std::vector<std::string> opened;
+  };
+  const std::error_code not_there = std::make_error_code(std::errc::no_such_file_or_directory);
+  const Case cases[] = {
+      {"COM1, the console by default",
+       [](SerialChannel& c) { return c.Open("COM1"); },
+       ChannelError::kSystemConsole,
+       {}},
+      {"COM2, no console",
+       [](SerialChannel& c) { return c.Open("COM2"); },
+       not_there,
+       {"/dev/ttyS1"}},
+      {"COM1 mapped to the console",
+       [](SerialChannel& c) {
+         const test::ScopedPortMapping chosen(1, "/dev/ttyS0");
+         return c.Open("COM1");
+       },
+       not_there,
+       {"/dev/ttyS0"}},
+      {"the console named directly",
+       [](SerialChannel& c) { return c.OpenDevicePath("/dev/ttyS0"); },
+       not_there,
+       {"/dev/ttyS0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_opened.clear();
+    SerialChannel channel;
+    EXPECT_FALSE(c.open(channel));
+    EXPECT_EQ(channel.LastError(), c.error);
+    EXPECT_EQ(g_opened, c.opened);
+    EXPECT_FALSE(channel.IsOpen());
+  }
+}
+
 TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
   ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   // At 4,000,000 baud one byte's deadline is about one second.
   ASSERT_TRUE(channel_.SetBaudRate(4000000));
   // Fill the pseudo-terminal through the test's own descriptor until it stays full.
-  ASSERT_EQ(fcntl(slave_, F_SETFL, O_NONBLOCK), 0);
-  const std::string block(4096, 'x');
-  size_t filled = 0;
-  for (;;) {
-    const ssize_t n = write(slave_, block.data(), block.size());
-    if (n > 0) {
-      filled += static_cast<size_t>(n);
-      continue;
-    }
-    ASSERT_EQ(errno, EAGAIN);
-    pollfd wait{slave_, POLLOUT, 0};
-    if (poll(&wait, 1, 200) == 0) break;
-  }
+  const size_t filled = pty_.Fill('x');
   const auto start = std::chrono::steady_clock::now();
   size_t written = 99;
   EXPECT_FALSE(channel_.Write("y", 1, &written));
@@ -389,8 +502,12 @@ TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
   EXPECT_GE(waited, std::chrono::milliseconds(1000));
   EXPECT_LT(waited, std::chrono::seconds(10));
 
-  // Once the other end reads, the same channel writes again.
-  EXPECT_EQ(ReadMaster(filled).size(), filled);
+  // Once the other end reads, the same channel writes again. Of the filler, only what the far
+  // end had taken in comes: the time-out dropped the rest with the driver's buffer.
+  int taken_in = 0;
+  ASSERT_EQ(ioctl(pty_.master(), FIONREAD, &taken_in), 0);
+  EXPECT_LT(static_cast<size_t>(taken_in), filled);
+  EXPECT_EQ(ReadMaster(filled, 500), std::string(taken_in, 'x'));
   EXPECT_TRUE(channel_.Write("z", 1));
   EXPECT_EQ(ReadMaster(1), "z");
   EXPECT_TRUE(channel_.Close());
@@ -405,6 +522,44 @@ TEST_F(PtyTest, WriteAfterTheOtherEndHungUpFailsAndTheProcessGoesOn) {
   EXPECT_EQ(written, 0u);
   EXPECT_TRUE(channel_.IsOpen());
   EXPECT_TRUE(channel_.Close());
+}
+
+// A write gives up within its allowance however late the system wakes it (a long wait's timer
+// slack, a busy machine), and not before its bytes' time on the wire plus one second.
+TEST_F(PtyTest, WriteThatNobodyTakesEndsWithinItsAllowance) {
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  ASSERT_TRUE(channel_.SetBaudRate(1200));
+  pty_.Fill('x');
+  const std::string bytes(12, 'y');  // 100 ms on the wire at 1200 baud: 1,200 ms allowed
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size()));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
+  EXPECT_GE(waited, std::chrono::milliseconds(1100));
+  EXPECT_LE(waited, std::chrono::milliseconds(1200));
+  EXPECT_TRUE(channel_.Close());
+}
+
+// What the driver still holds of a write that timed out is dropped: after a close, the next
+// text comes right after what the far end had already taken in, not after the rest of the old
+// one.
+TEST_F(PtyTest, TimedOutWriteLeavesNothingToGoOutLater) {
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  ASSERT_TRUE(channel_.SetBaudRate(4000000));
+  const std::string old_text(64 * 1024, 'o');  // more than a pseudo-terminal holds
+  size_t written = 0;
+  EXPECT_FALSE(channel_.Write(old_text.data(), old_text.size(), &written));
+  EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
+  // The master's line discipline has taken in part of what the driver took, and holds it.
+  int taken_in = 0;
+  ASSERT_EQ(ioctl(pty_.master(), FIONREAD, &taken_in), 0);
+  ASSERT_LT(static_cast<size_t>(taken_in), written) << "the driver held nothing back";
+  EXPECT_TRUE(channel_.Close());
+
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  EXPECT_TRUE(channel_.Write("new", 3)) << channel_.LastError().message();
+  EXPECT_TRUE(channel_.Close());
+  EXPECT_EQ(ReadMaster(static_cast<size_t>(taken_in) + 4, 500), std::string(taken_in, 'o') + "new");
 }
 
 // Scripted system calls for the faults a pseudo-terminal cannot produce.
@@ -422,6 +577,12 @@ std::vector<WriteStep> g_writes;
 std::vector<PollStep> g_polls;
 std::vector<size_t> g_offered;  // byte counts offered to each write
 std::vector<int> g_poll_timeouts;
+int g_flushes = 0;  // what the driver held, dropped
+
+void CountFlushes(test::ScopedSerialCalls& seam) {
+  g_flushes = 0;
+  seam.calls().flush_output = [](int) { return ++g_flushes, 0; };
+}
 
 void ScriptWritesAndPolls(test::ScopedSerialCalls& seam, std::vector<WriteStep> writes,
                           std::vector<PollStep> polls) {
@@ -429,6 +590,7 @@ void ScriptWritesAndPolls(test::ScopedSerialCalls& seam, std::vector<WriteStep> 
   g_polls = std::move(polls);
   g_offered.clear();
   g_poll_timeouts.clear();
+  CountFlushes(seam);
   seam.calls().write = [](int, const void*, size_t count) -> ssize_t {
     g_offered.push_back(count);
     if (g_offered.size() > g_writes.size()) return errno = ENOSYS, -1;
@@ -494,7 +656,9 @@ TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
     EXPECT_EQ(written, c.expected_written);
     EXPECT_EQ(g_offered, c.expected_offered);
     EXPECT_TRUE(channel_.IsOpen());
-    // Twice the wire time plus one second, counted from the start of the write.
+    // Only a write that timed out drops what the driver still holds of it.
+    EXPECT_EQ(g_flushes, c.expected_error == std::errc::timed_out ? 1 : 0);
+    // Within twice the wire time plus one second, counted from the start of the write.
     for (int timeout : g_poll_timeouts) {
       EXPECT_GT(timeout, 2000);
       EXPECT_LE(timeout, 3000);
@@ -516,14 +680,18 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
     if (g_queue.size() > 1) g_queue.erase(g_queue.begin());
     return 0;
   };
+  CountFlushes(seam);
   const std::string bytes(96, 'q');  // 100 ms on the wire at 9600 baud
 
   g_queue = {96, 48, 0};
   EXPECT_TRUE(channel_.Write(bytes.data(), bytes.size()));
   EXPECT_EQ(g_queue, std::vector<int>{0}) << "the queue was asked until it was empty";
   EXPECT_EQ(ReadMaster(bytes.size()), bytes);
+  EXPECT_EQ(g_flushes, 0);
 
-  // A queue that never empties (flow control holding the line) ends at the write's deadline.
+  // A queue that never empties (flow control holding the line) ends within the write's
+  // allowance, 1,200 ms, but not before the bytes' time on the wire plus one second; what the
+  // driver still holds is dropped.
   g_queue = {96};
   size_t written = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -531,7 +699,9 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(channel_.LastError(), std::make_error_code(std::errc::timed_out));
   EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
-  EXPECT_GE(waited, std::chrono::milliseconds(1200));
+  EXPECT_GE(waited, std::chrono::milliseconds(1100));
+  EXPECT_LE(waited, std::chrono::milliseconds(1200));
+  EXPECT_EQ(g_flushes, 1);
   EXPECT_TRUE(channel_.IsOpen());
   EXPECT_TRUE(channel_.Close());
 }

@@ -1,7 +1,7 @@
 // The Windows serial channel under Wine, run by ptyhost with COM1 mapped to a pseudo-terminal:
 // what the channel sets and writes is read back from ptyhost's capture of that port. COM3 is a
-// pseudo-terminal that nobody reads; COM2 is mapped to a directory, which cannot be opened as a
-// port.
+// pseudo-terminal that nobody reads, COM4 one that nobody reads until the test says so; COM2 is
+// mapped to a directory, which cannot be opened as a port.
 //
 // Wine cannot show every behaviour of the channel: it does not refuse a second open of a device
 // that a handle holds without sharing, its SetupComm accepts any size without effect, and each
@@ -48,6 +48,17 @@ std::string AwaitCapture(const char* name, const std::string& expected) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     seen = ReadCapture(name);
     if (seen == expected) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return seen;
+}
+
+// As AwaitCapture, until the capture ends with end.
+std::string AwaitCaptureEnding(const char* name, const std::string& end) {
+  std::string seen;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    seen = ReadCapture(name);
+    if (seen.ends_with(end)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return seen;
@@ -154,7 +165,7 @@ TEST_F(WineChannelTest, ClosedChannelRefusesEverythingButClose) {
 // time-out that the channel set from the write's length and the baud rate ends it.
 TEST_F(WineChannelTest, WriteThatNobodyTakesEndsAtItsDeadline) {
   ASSERT_TRUE(channel_.Open("COM3")) << channel_.LastError().message();
-  // 256 KiB at 4,000,000 baud: 656 ms on the wire, so a deadline of 2,312 ms.
+  // 256 KiB at 4,000,000 baud: 656 ms on the wire, so 2,312 ms allowed.
   ASSERT_TRUE(channel_.SetBaudRate(4000000));
   const std::string bytes(256 * 1024, 'w');
   size_t written = 0;
@@ -164,9 +175,34 @@ TEST_F(WineChannelTest, WriteThatNobodyTakesEndsAtItsDeadline) {
   EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
   EXPECT_LT(written, bytes.size());
   EXPECT_GE(waited, std::chrono::milliseconds(2000));
-  EXPECT_LT(waited, std::chrono::seconds(20));
+  EXPECT_LE(waited, std::chrono::milliseconds(2312));
   EXPECT_TRUE(channel_.IsOpen());
   EXPECT_TRUE(channel_.Close());
+}
+
+// COM4 is a pseudo-terminal that nobody reads until the test makes the file that tells ptyhost
+// to. What the driver still holds of a write that timed out is dropped: after a close, the next
+// text comes right after what the far end had already taken in (at most its line discipline's
+// 4 KiB), not after the rest of the old text.
+TEST_F(WineChannelTest, TimedOutWriteLeavesNothingToGoOutLater) {
+  ASSERT_TRUE(channel_.Open("COM4")) << channel_.LastError().message();
+  ASSERT_TRUE(channel_.SetBaudRate(4000000));
+  const std::string old_text(64 * 1024, 'o');
+  size_t written = 0;
+  EXPECT_FALSE(channel_.Write(old_text.data(), old_text.size(), &written));
+  EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
+  ASSERT_GT(written, 4096u) << "the driver held nothing back";
+  EXPECT_TRUE(channel_.Close());
+
+  std::ofstream(CapturePath("COM4.resume")) << "read\n";
+  ASSERT_TRUE(channel_.Open("COM4")) << channel_.LastError().message();
+  EXPECT_TRUE(channel_.Write("new", 3)) << channel_.LastError().message();
+  EXPECT_TRUE(channel_.Close());
+  const std::string seen = AwaitCaptureEnding("COM4.bin", "new");
+  ASSERT_TRUE(seen.ends_with("new")) << seen.size() << " bytes came";
+  const size_t stale = seen.size() - 3;
+  EXPECT_EQ(seen.find_first_not_of('o'), stale);
+  EXPECT_LE(stale, 4096u);
 }
 
 TEST_F(WineChannelTest, UnmappedPortDoesNotOpen) {

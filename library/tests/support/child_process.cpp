@@ -181,13 +181,17 @@ ChildProcess::Outcome ChildProcess::Finish(std::vector<Tap> taps) {
 
 int ChildProcess::Wait() {
   if (!waited_) {
-    int status = 0;
-    while (waitpid(pid_, &status, 0) == -1 && errno == EINTR) {
-    }
+    status_ = AwaitExit(pid_);
     waited_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   return status_;
+}
+
+int AwaitExit(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace vantrel::test

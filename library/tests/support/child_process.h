@@ -77,4 +77,7 @@ class ChildProcess {
   int status_ = -1;
 };
 
+// Waits for the child process pid to end: its exit status, or -1 when a signal ended it.
+int AwaitExit(pid_t pid);
+
 }  // namespace vantrel::test

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "line_rules.h"
+#include "serial_port_names.h"
 
 namespace vantrel::test {
 
@@ -10,13 +10,19 @@ std::string PortVariable(int port) {
   return "VANTREL_COM" + std::to_string(port);
 }
 
+// Every number a port name can carry, not only the ports 1 to 8 that the library and the
+// programs accept: a fault that let another number through must still reach no real port.
+constexpr int kHighestPort = static_cast<int>(kHighestPortNumber);
+
 void MapEveryPortAway() {
-  for (int port = 1; port <= kPortCount; ++port) setenv(PortVariable(port).c_str(), kNoDevice, 1);
+  for (int port = 1; port <= kHighestPort; ++port) {
+    setenv(PortVariable(port).c_str(), kNoDevice, 1);
+  }
 }
 
 std::vector<std::string> PortEnvironment(const std::map<int, std::string>& devices) {
   std::vector<std::string> settings;
-  for (int port = 1; port <= kPortCount; ++port) {
+  for (int port = 1; port <= kHighestPort; ++port) {
     const auto mapped = devices.find(port);
     settings.push_back(PortVariable(port) + "=" +
                        (mapped != devices.end() ? mapped->second : std::string(kNoDevice)));

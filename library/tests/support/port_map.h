@@ -23,11 +23,12 @@ inline constexpr char kNoDevice[] = "/nonexistent/vantrel-test-port";
 // "VANTREL_COM3" for port 3.
 std::string PortVariable(int port);
 
-// Maps all eight ports to kNoDevice in this process's environment.
+// Maps every port a port name can reach (COM1 to COM255, not only the eight that the library
+// accepts) to kNoDevice in this process's environment.
 void MapEveryPortAway();
 
 // The environment settings ("VANTREL_COMn=device") for a child process: the ports in devices to
-// their devices, every other one of the eight to kNoDevice.
+// their devices, every other one that a port name can reach to kNoDevice.
 std::vector<std::string> PortEnvironment(const std::map<int, std::string>& devices);
 
 // Maps COM<port> to device in this process's environment for as long as it lives; afterwards the

@@ -68,6 +68,26 @@ std::string PtyPair::ReadThrough(std::string_view end, std::chrono::milliseconds
   return received;
 }
 
+size_t PtyPair::Fill(char byte) {
+  const int flags = fcntl(slave_, F_GETFL);
+  if (flags == -1 || fcntl(slave_, F_SETFL, flags | O_NONBLOCK) == -1) ThrowErrno("fcntl");
+  const std::string block(4096, byte);
+  size_t filled = 0;
+  for (;;) {
+    const ssize_t count = write(slave_, block.data(), block.size());
+    if (count > 0) {
+      filled += static_cast<size_t>(count);
+      continue;
+    }
+    if (count == -1 && errno != EAGAIN) ThrowErrno("write");
+    // The line discipline may still make room from what it holds: full is full for a while.
+    pollfd wait{slave_, POLLOUT, 0};
+    if (poll(&wait, 1, 200) == 0) break;
+  }
+  fcntl(slave_, F_SETFL, flags);
+  return filled;
+}
+
 termios PtyPair::Settings() const {
   termios settings{};
   if (tcgetattr(slave_, &settings) != 0) ThrowErrno("tcgetattr");

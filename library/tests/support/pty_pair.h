@@ -5,6 +5,7 @@
 //   ...
 //   EXPECT_EQ(port.Read(5), "hello");
 //   const termios settings = port.Settings();
+//   const size_t filled = port.Fill('f');     // nobody reads: the next write waits
 #pragma once
 
 #include <termios.h>
@@ -47,6 +48,11 @@ class PtyPair {
   // fault then fails the test's comparison instead of hanging it.
   std::string ReadThrough(std::string_view end,
                           std::chrono::milliseconds quiet = std::chrono::seconds(10));
+
+  // Writes byte through the test's slave descriptor until the pseudo-terminal takes no more and
+  // stays full for a moment, as a port does that nobody reads: a write of the code under test
+  // then waits. Returns how many bytes it took; throws std::system_error on a failed write.
+  size_t Fill(char byte);
 
   // The line settings as the slave holds them; both throw std::system_error on failure.
   termios Settings() const;

@@ -16,8 +16,9 @@
 // Wine maps Z: to the Unix root, and without the \\?\ prefix Windows takes any name
 // "COMN.<extension>" for the port COMN itself (opening it would read the port and hang).
 //
-// --stall N maps port N like --port N but never reads its master, so that the pseudo-terminal
-// fills and writes to it wait: for tests of the write deadline.
+// --stall N maps port N like --port N but does not read its master, so that the pseudo-terminal
+// fills and writes to it wait: for tests of the write deadline. With --capture-dir, ptyhost
+// starts reading and capturing the port once the command makes the file DIR/COMN.resume.
 //
 // ptyhost keeps each slave open itself, so the master never reads EIO between the command's own
 // opens and closes of the port.
@@ -114,6 +115,10 @@ void WriteWhole(const std::string& path, const std::string& text) {
 // Moves what the master holds into the capture, and notes changed settings. Returns true when
 // bytes were read.
 bool Relay(Port& port, const std::string& capture_dir) {
+  const std::string base = capture_dir + "/COM" + std::to_string(port.number);
+  if (port.stalled && !capture_dir.empty() && access((base + ".resume").c_str(), F_OK) == 0) {
+    port.stalled = false;
+  }
   bool read_any = false;
   char buffer[4096];
   while (!port.stalled) {
@@ -121,8 +126,7 @@ bool Relay(Port& port, const std::string& capture_dir) {
     if (n <= 0) break;
     read_any = true;
     if (capture_dir.empty()) continue;
-    const std::string path = capture_dir + "/COM" + std::to_string(port.number) + ".bin";
-    if (FILE* file = std::fopen(path.c_str(), "ab")) {
+    if (FILE* file = std::fopen((base + ".bin").c_str(), "ab")) {
       std::fwrite(buffer, 1, static_cast<size_t>(n), file);
       std::fclose(file);
     }
@@ -132,7 +136,7 @@ bool Relay(Port& port, const std::string& capture_dir) {
     const std::string settings = DescribeSettings(port.pty->master());
     if (settings != port.settings) {
       port.settings = settings;
-      WriteWhole(capture_dir + "/COM" + std::to_string(port.number) + ".termios", settings);
+      WriteWhole(base + ".termios", settings);
     }
   }
   return read_any;
@@ -180,6 +184,7 @@ int main(int argc, char** argv) {
     if (!capture_dir.empty()) {
       // A fresh capture for each run.
       std::remove((capture_dir + "/COM" + n + ".bin").c_str());
+      std::remove((capture_dir + "/COM" + n + ".resume").c_str());
       Relay(port, capture_dir);
     }
   }
