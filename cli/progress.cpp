@@ -49,7 +49,8 @@ std::string FormatProgress(size_t sent, size_t total, double elapsed_seconds, ui
   }
   const double left = rate > 0 ? static_cast<double>(total - sent) / rate : 0.0;
 
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
+  std::string line(1, '[');
+  line.append(filled, '#').append(kBarWidth - filled, '.').append(1, ']');
   char numbers[96];
   std::snprintf(numbers, sizeof numbers, " %6zu/%zu B  %4.0f B/s  ", sent, total, rate);
   return line + numbers + FormatDuration(left) + " left";

@@ -43,9 +43,12 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 }  // namespace
 
 std::string TextSnapshot(const DisplayModule& module) {
-  const std::string edge = "+" + std::string(module.Size().columns, '-') + "+\n";
+  std::string edge(1, '+');
+  edge.append(module.Size().columns, '-').append("+\n");
   std::string text = edge;
-  for (int row = 0; row < module.Size().rows; ++row) text += "|" + module.RowText(row) + "|\n";
+  for (int row = 0; row < module.Size().rows; ++row) {
+    text.append(1, '|').append(module.RowText(row)).append("|\n");
+  }
   return text + edge;
 }
 

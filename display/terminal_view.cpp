@@ -84,7 +84,8 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
   const ModuleSize size = module.Size();
   const char* glass = flash ? kFlashGlass : module.BacklightOn() ? kBacklitGlass : kDarkGlass;
   const auto cursor = module.DisplayOn() ? module.Cursor() : std::nullopt;
-  const std::string edge = "+" + std::string(size.columns, '-') + "+";
+  std::string edge(1, '+');
+  edge.append(size.columns, '-').append(1, '+');
 
   std::string out = kHome;
   out += DisplayTitle(module, device) + kEndOfLine;
@@ -118,10 +119,10 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
 
 std::string DisplayTitle(const DisplayModule& module, const std::string& device) {
   const ModuleSize size = module.Size();
-  std::string title =
-      "vantrel display " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
+  std::string title = "vantrel display ";
+  title.append(std::to_string(size.columns)).append(1, 'x').append(std::to_string(size.rows));
   if (&module.CommandSetInUse() != &DefaultProtocol()) {
-    title += " " + std::string(module.CommandSetInUse().name);
+    title.append(1, ' ').append(module.CommandSetInUse().name);
   }
   return title + " on " + device;
 }

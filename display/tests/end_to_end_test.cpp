@@ -139,7 +139,8 @@ TEST_F(DisplayEndToEndTest, ListsTheProtocols) {
   Program display({VANTREL_DISPLAY_PROGRAM, "--protocol", "list"});
   ASSERT_TRUE(display.Started());
   EXPECT_EQ(display.Wait(), 0) << display.Stderr();
-  const std::string list = "\n" + display.RestOfStdout();
+  std::string list = "\n";
+  list += display.RestOfStdout();
   for (const char* name : {"vantrel ", "mtxorb ", "cfontz "}) {
     EXPECT_NE(list.find(std::string("\n") + name), std::string::npos) << name << " in " << list;
   }

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"<_5>", "E"}, TextCase{"<\\hello>", "HELLO"},
                     TextCase{"<G,g,FOO,7>", "\a\a\a"}, TextCase{"a\0<65>\0b"s, "a\0A\0b"s},
                     // Items far longer than any name.
-                    TextCase{"<\\" + std::string(300, 'q') + ",65>", std::string(300, 'Q') + "A"},
-                    TextCase{"<" + std::string(300, 'Q') + ">x", "x"}));
+                    TextCase{"<\\"s + std::string(300, 'q') + ",65>", std::string(300, 'Q') + "A"},
+                    TextCase{"<"s + std::string(300, 'Q') + ">x", "x"}));
 
 TEST(TranslateText, LeavesATextWithoutTokensUntouched) {
   ByteString text = "no <tokens here";
