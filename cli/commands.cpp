@@ -4,16 +4,18 @@
 
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "exit_status.h"
 #include "hex_dump.h"
 #include "library_version.h"
 #include "names.h"
+#include "output.h"
 #include "port_status.h"
 #include "progress.h"
 #include "send.h"
 #include "text_input.h"
-#include "translation.h"
+#include "translation_in_place.h"
 
 namespace vantrel::cli {
 namespace {
@@ -32,18 +34,40 @@ void AddTextInputOptions(CLI::App* command, TextInput& input) {
   command->get_option("TEXT")->excludes("--file");
 }
 
-std::string ReadTextOrExit(const TextInput& input) {
+TextBuffer ReadTextOrExit(const TextInput& input) {
   if (input.words.empty() && input.file.empty()) {
     std::cerr << "vantrel: no text: give TEXT, -f FILE, or - to read standard input\n";
     Exit(ExitStatus::kUsage);
   }
-  std::optional<std::string> text = ReadText(input, std::cin, std::cerr);
+  std::optional<TextBuffer> text = ReadText(input, STDIN_FILENO, std::cerr);
   if (!text) Exit(ExitStatus::kFailure);
   return *std::move(text);
 }
 
-std::string Translated(std::string text) {
-  return TranslateText(text);
+// The bytes to write: the text translated where it lies, or as it is when raw.
+std::string_view BytesOf(TextBuffer& text, bool raw) {
+  if (!raw) text.Shorten(TranslateInPlace(text.data(), text.size()));
+  return text.view();
+}
+
+// Writes the bytes to standard output, as they are or as a hex dump made a part at a time.
+void WriteBytesOrExit(std::string_view bytes, bool hex) {
+  constexpr size_t kDumpPart = 4096;  // bytes dumped at a time, a multiple of a line's sixteen
+  int error = 0;
+  if (!hex) {
+    error = WriteAll(STDOUT_FILENO, bytes);
+  } else {
+    std::string dump;
+    for (size_t at = 0; at < bytes.size() && error == 0; at += kDumpPart) {
+      dump.clear();
+      AppendHexDump(dump, bytes.substr(at, kDumpPart), at);
+      error = WriteAll(STDOUT_FILENO, dump);
+    }
+  }
+  if (error != 0) {
+    ReportOutputFailure(error, std::cerr);
+    Exit(ExitStatus::kFailure);
+  }
 }
 
 }  // namespace
@@ -90,8 +114,8 @@ void AddSendCommand(CLI::App& app) {
     if (const ExitStatus status = CheckTarget(target, std::cerr); status != ExitStatus::kOk) {
       Exit(status);
     }
-    std::string text = ReadTextOrExit(options->input);
-    const std::string bytes = options->raw ? text : Translated(std::move(text));
+    TextBuffer text = ReadTextOrExit(options->input);
+    const std::string_view bytes = BytesOf(text, options->raw);
     const bool progress = isatty(STDERR_FILENO) == 1 &&
                           WantsProgress(bytes.size(), static_cast<uint32_t>(target.baud_rate));
     if (const ExitStatus status = SendBytes(target, bytes, std::cerr, progress);
@@ -119,16 +143,11 @@ void AddTranslateCommand(CLI::App& app) {
       ->check(CLI::IsMember({"hex", "raw"}));
   command->add_flag("--raw", options->raw, "Show the text unchanged, as send --raw writes it");
   command->callback([options] {
-    std::string text = ReadTextOrExit(options->input);
-    const std::string bytes = options->raw ? text : Translated(std::move(text));
+    TextBuffer text = ReadTextOrExit(options->input);
+    const std::string_view bytes = BytesOf(text, options->raw);
     const bool hex =
         options->output == "hex" || (options->output.empty() && isatty(STDOUT_FILENO) == 1);
-    if (hex) {
-      std::cout << HexDump(bytes);
-    } else {
-      std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::cout.flush();
+    WriteBytesOrExit(bytes, hex);
   });
 }
 
@@ -163,7 +182,9 @@ void AddVersionCommand(CLI::App& app) {
   command->callback([] { std::cout << VersionReport(); });
 }
 
-int RunCommandLine(CLI::App& app, int argc, char** argv) {
+namespace {
+
+int ParseAndRun(CLI::App& app, int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& status) {
@@ -186,8 +207,23 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
     std::cerr << "vantrel: " << error.what() << "\n"
               << "Run with --help for more information.\n";
     return static_cast<int>(ExitStatus::kUsage);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "vantrel: out of memory\n";
+    return static_cast<int>(ExitStatus::kFailure);
   }
   return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(CLI::App& app, int argc, char** argv) {
+  int status = ParseAndRun(app, argc, argv);
+  // Output that did not reach its reader is a failure, also when all else went well.
+  if (const int error = FlushStandardOutput()) {
+    ReportOutputFailure(error, std::cerr);
+    if (status == 0) status = static_cast<int>(ExitStatus::kFailure);
+  }
+  return status;
 }
 
 }  // namespace vantrel::cli
