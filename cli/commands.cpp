@@ -5,12 +5,15 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "exit_status.h"
 #include "hex_dump.h"
+#include "item_check.h"
 #include "library_version.h"
 #include "names.h"
 #include "output.h"
+#include "pacing.h"
 #include "port_status.h"
 #include "progress.h"
 #include "send.h"
@@ -42,6 +45,25 @@ TextBuffer ReadTextOrExit(const TextInput& input) {
   std::optional<TextBuffer> text = ReadText(input, STDIN_FILENO, std::cerr);
   if (!text) Exit(ExitStatus::kFailure);
   return *std::move(text);
+}
+
+void AddStrictFlag(CLI::App* command, bool& strict) {
+  command->add_flag("--strict", strict,
+                    "Refuse a text with an item that gives no bytes (an unknown code name, a\n"
+                    "malformed form) as a usage error, instead of only warning about it");
+}
+
+// Warns about the items of the text that give no bytes; with strict they stop the command
+// before anything is done (done: what would have been, such as "sent"). Notes the pauses after
+// named items in pacing.
+void CheckItemsOrExit(std::string_view text, bool strict, std::span<const NamedDelay> delays,
+                      Pacing& pacing, const char* done) {
+  const size_t silent = CheckItems(text, delays, pacing, std::cerr);
+  if (strict && silent > 0) {
+    std::cerr << "vantrel: --strict: " << silent << (silent == 1 ? " item gives" : " items give")
+              << " no bytes, so nothing is " << done << "\n";
+    Exit(ExitStatus::kUsage);
+  }
 }
 
 // The bytes to write: the text translated where it lies, or as it is when raw.
@@ -88,6 +110,7 @@ void AddSendCommand(CLI::App& app) {
     int baud_rate = 9600;
     std::string device;
     bool raw = false;
+    bool strict = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
@@ -103,6 +126,7 @@ void AddSendCommand(CLI::App& app) {
       ->type_name("PATH")
       ->excludes("--port");
   command->add_flag("--raw", options->raw, "Write the text unchanged, without translating codes");
+  AddStrictFlag(command, options->strict);
   command->footer(
       "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
       "The line runs at 8 data bits, no parity, one stop bit. A write longer than about a\n"
@@ -115,6 +139,8 @@ void AddSendCommand(CLI::App& app) {
       Exit(status);
     }
     TextBuffer text = ReadTextOrExit(options->input);
+    Pacing pacing;
+    if (!options->raw) CheckItemsOrExit(text.view(), options->strict, {}, pacing, "sent");
     const std::string_view bytes = BytesOf(text, options->raw);
     const bool progress = isatty(STDERR_FILENO) == 1 &&
                           WantsProgress(bytes.size(), static_cast<uint32_t>(target.baud_rate));
@@ -130,6 +156,7 @@ void AddTranslateCommand(CLI::App& app) {
     TextInput input;
     std::string output;
     bool raw = false;
+    bool strict = false;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
@@ -142,8 +169,11 @@ void AddTranslateCommand(CLI::App& app) {
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"hex", "raw"}));
   command->add_flag("--raw", options->raw, "Show the text unchanged, as send --raw writes it");
+  AddStrictFlag(command, options->strict);
   command->callback([options] {
     TextBuffer text = ReadTextOrExit(options->input);
+    Pacing unused;
+    if (!options->raw) CheckItemsOrExit(text.view(), options->strict, {}, unused, "written");
     const std::string_view bytes = BytesOf(text, options->raw);
     const bool hex =
         options->output == "hex" || (options->output.empty() && isatty(STDOUT_FILENO) == 1);
