@@ -130,8 +130,8 @@ void AddSendCommand(CLI::App& app) {
   command->footer(
       "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
       "The line runs at 8 data bits, no parity, one stop bit. A write longer than about a\n"
-      "second shows its progress on standard error when that is a terminal.\n\n" +
-      ExitStatusTable());
+      "second shows its progress on standard error when that is a terminal.\n"
+      "The exit statuses are listed in vantrel --help.");
   command->callback([options] {
     const SendTarget target{options->port, options->baud_rate, options->device};
     // Wrong numbers are reported before any input is read, so a script learns of them at once.
@@ -170,6 +170,7 @@ void AddTranslateCommand(CLI::App& app) {
       ->check(CLI::IsMember({"hex", "raw"}));
   command->add_flag("--raw", options->raw, "Show the text unchanged, as send --raw writes it");
   AddStrictFlag(command, options->strict);
+  command->footer("The exit statuses are listed in vantrel --help.");
   command->callback([options] {
     TextBuffer text = ReadTextOrExit(options->input);
     Pacing unused;
@@ -186,6 +187,7 @@ void AddNamesCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "names", "List the code names with their bytes (decimal), in the order they are tested");
   command->add_option("FILTER", *filter, "Keep the names that contain FILTER, in any case");
+  command->footer("");  // the exit statuses are in the program's help alone
   command->callback([filter] {
     const std::string list = ListCodeNames(*filter);
     if (list.empty()) {
@@ -209,6 +211,7 @@ void AddPortsCommand(CLI::App& app) {
 
 void AddVersionCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand("version", "Show the program's and the library's version");
+  command->footer("");
   command->callback([] { std::cout << VersionReport(); });
 }
 

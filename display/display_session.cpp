@@ -107,6 +107,11 @@ bool FeedWaitingBytes(const VirtualPort& port, DisplayModule& module, std::strin
 
 int RunDisplay(const DisplayOptions& options) {
   std::string error;
+  if (!options.snapshot.empty() && !CanWriteSnapshot(options.snapshot, error)) {
+    std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", options.snapshot.c_str(),
+                 error.c_str());
+    return 1;
+  }
   const auto port = VirtualPort::Open(error);
   if (!port) {
     std::fprintf(stderr, "vantrel display: %s\n", error.c_str());

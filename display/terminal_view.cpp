@@ -1,5 +1,7 @@
 #include "terminal_view.h"
 
+#include <string_view>
+
 namespace vantrel::display {
 namespace {
 
@@ -12,6 +14,7 @@ constexpr const char* kFlashGlass = "\x1b[38;5;149;48;5;234m";
 constexpr const char* kUnderline = "\x1b[4m";
 constexpr const char* kBlinkingBlock = "\x1b[5;7m";
 constexpr const char* kInvertingBlock = "\x1b[7m";
+constexpr std::string_view kNotModelled = "not modelled";
 
 std::string CursorText(const DisplayModule& module) {
   const auto cursor = module.Cursor();
@@ -88,7 +91,7 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
   edge.append(size.columns, '-').append(1, '+');
 
   std::string out = kHome;
-  out += DisplayTitle(module, device) + kEndOfLine;
+  out += DisplayTitle(module, device) + "  (Ctrl-C quits)" + kEndOfLine;
   out += "VANTREL_COM1=" + device + kEndOfLine;
   out += edge + kEndOfLine;
   for (int row = 0; row < size.rows; ++row) {
@@ -108,9 +111,12 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
   out += "bytes " + std::to_string(module.BytesReceived()) + ", cursor " + CursorText(module) +
          ", backlight " + (module.BacklightOn() ? "on" : "off") +
          (module.DisplayOn() ? "" : ", display off") + kEndOfLine;
+  // What was not modelled has a line of its own below.
   std::string events;
-  for (const std::string& event : module.RecentEvents())
+  for (const std::string& event : module.RecentEvents()) {
+    if (event.rfind(kNotModelled, 0) == 0) continue;
     events += (events.empty() ? "" : "; ") + event;
+  }
   out += "last: " + events + kEndOfLine;
   out += module.NotModelledLine() + kEndOfLine;
   out += CustomCharacterLines(module, module.BacklightOn() ? kBacklitGlass : kDarkGlass);

@@ -93,6 +93,9 @@ TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
       {{"--snapshot", dir_ + "/screen.bmp"}, "must end in .txt or .png"},
       {{"--exit-after-idle", "0"}, "--exit-after-idle"},
       {{"--link", taken, "--exit-after-idle", "5"}, "cannot link " + taken},
+      {{"--snapshot", dir_ + "/missing/screen.txt", "--exit-after-idle", "5"},
+       "cannot write " + dir_ + "/missing/screen.txt: No such file or directory"},
+      {{"--snapshot", dir_, "--exit-after-idle", "5"}, "must end in .txt or .png"},
       {{"--protocol", "hd44780"},
        "unknown protocol hd44780; choose one of vantrel, mtxorb, cfontz"},
   };
@@ -103,6 +106,8 @@ TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
     ASSERT_TRUE(display.Started());
     EXPECT_NE(display.Wait(), 0) << c.message;
     EXPECT_NE(display.Stderr().find(c.message), std::string::npos) << c.message;
+    // Refused before the display started: no device was offered.
+    EXPECT_EQ(display.RestOfStdout().find("VANTREL_COM1="), std::string::npos) << c.message;
   }
   EXPECT_EQ(ReadFile(taken), "x");
 }
