@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -17,6 +19,7 @@
 #include "port_status.h"
 #include "progress.h"
 #include "send.h"
+#include "stop_signals.h"
 #include "text_input.h"
 #include "translation_in_place.h"
 
@@ -45,6 +48,17 @@ TextBuffer ReadTextOrExit(const TextInput& input) {
   std::optional<TextBuffer> text = ReadText(input, STDIN_FILENO, std::cerr);
   if (!text) Exit(ExitStatus::kFailure);
   return *std::move(text);
+}
+
+// A check for CLI11 from a parser that says what is wrong: the parser's message, or "" when
+// the text parses.
+template <typename Parsed>
+std::function<std::string(const std::string&)> Checked(
+    std::optional<Parsed> (*parse)(std::string_view, std::string&)) {
+  return [parse](const std::string& text) {
+    std::string error;
+    return parse(text, error) ? std::string() : error;
+  };
 }
 
 void AddStrictFlag(CLI::App* command, bool& strict) {
@@ -111,6 +125,8 @@ void AddSendCommand(CLI::App& app) {
     std::string device;
     bool raw = false;
     bool strict = false;
+    std::string byte_delay;
+    std::vector<std::string> delays_after;
   };
   auto options = std::make_shared<Options>();
   CLI::App* command = app.add_subcommand(
@@ -127,10 +143,25 @@ void AddSendCommand(CLI::App& app) {
       ->excludes("--port");
   command->add_flag("--raw", options->raw, "Write the text unchanged, without translating codes");
   AddStrictFlag(command, options->strict);
+  command
+      ->add_option("--byte-delay", options->byte_delay,
+                   "Wait MS milliseconds (decimals allowed) after every byte")
+      ->type_name("MS")
+      ->check(Checked(ParseMilliseconds), "");
+  command
+      ->add_option("--delay-after", options->delays_after,
+                   "Wait MS milliseconds after the bytes of each item NAME in the text, such\n"
+                   "as CLS=2 for a module that needs time to clear; repeatable")
+      ->type_name("NAME=MS")
+      ->allow_extra_args(false)  // one NAME=MS each time, so that TEXT can follow
+      ->check(Checked(ParseNamedDelay), "")
+      ->excludes("--raw");
   command->footer(
       "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
       "The line runs at 8 data bits, no parity, one stop bit. A write longer than about a\n"
-      "second shows its progress on standard error when that is a terminal.\n"
+      "second (pauses included) shows its progress on standard error when that is a\n"
+      "terminal. Ctrl-C or SIGTERM stops a send between two writes and says how many bytes\n"
+      "went.\n"
       "The exit statuses are listed in vantrel --help.");
   command->callback([options] {
     const SendTarget target{options->port, options->baud_rate, options->device};
@@ -138,13 +169,26 @@ void AddSendCommand(CLI::App& app) {
     if (const ExitStatus status = CheckTarget(target, std::cerr); status != ExitStatus::kOk) {
       Exit(status);
     }
+    std::string unused;
+    SendOptions send;
+    if (!options->byte_delay.empty()) {
+      send.pacing.byte_delay = *ParseMilliseconds(options->byte_delay, unused);
+    }
+    std::vector<NamedDelay> delays;
+    for (const std::string& delay : options->delays_after) {
+      delays.push_back(*ParseNamedDelay(delay, unused));
+    }
+
     TextBuffer text = ReadTextOrExit(options->input);
-    Pacing pacing;
-    if (!options->raw) CheckItemsOrExit(text.view(), options->strict, {}, pacing, "sent");
+    if (!options->raw) CheckItemsOrExit(text.view(), options->strict, delays, send.pacing, "sent");
     const std::string_view bytes = BytesOf(text, options->raw);
-    const bool progress = isatty(STDERR_FILENO) == 1 &&
-                          WantsProgress(bytes.size(), static_cast<uint32_t>(target.baud_rate));
-    if (const ExitStatus status = SendBytes(target, bytes, std::cerr, progress);
+    const std::chrono::duration<double> pauses = send.pacing.Total(bytes.size());
+    send.show_progress =
+        isatty(STDERR_FILENO) == 1 &&
+        WantsProgress(bytes.size(), static_cast<uint32_t>(target.baud_rate), pauses.count());
+    const StopSignals stop_signals;
+    send.stop_signal = &StopSignals::Caught();
+    if (const ExitStatus status = SendBytes(target, bytes, send, std::cerr);
         status != ExitStatus::kOk) {
       Exit(status);
     }
