@@ -249,7 +249,8 @@ void AddPortsCommand(CLI::App& app) {
   command->footer(
       "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
       "Nothing is opened (opening a serial port raises DTR, which resets some boards):\n"
-      "ACCESS is what access(2) says, HELD BY comes from the descriptors in /proc.");
+      "ACCESS is what access(2) says; HELD BY names the program with the port's lock, a sender\n"
+      "using it (from /proc/locks), OPEN IN any other with the device open (from /proc/PID/fd).");
   command->callback([] { std::cout << PortsReport(); });
 }
 

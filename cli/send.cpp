@@ -172,7 +172,7 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Sen
     std::vector<Holder> holders;
     if (error == std::errc::device_or_resource_busy ||
         error == std::errc::resource_unavailable_try_again) {
-      holders = FindHolders(label.device);
+      holders = FindBusyHolders(label.device);
     }
     return Report(OpenFailure(label, error, holders), err);
   }

@@ -208,6 +208,26 @@ TEST(SendPtyTest, PortHeldByAnotherProgramIsBusy) {
   EXPECT_EQ(run.sent, "");
 }
 
+// A sender holds the port while the test keeps the device open too, as a virtual display does:
+// the busy message names the sender, which has the lock, and not the display.
+TEST(SendPtyTest, BusyNamesTheProgramWithTheLock) {
+  Pty port;
+  const std::unique_ptr<vantrel::test::ChildProcess> holder =
+      StartVantrel({.args = {"send", "--byte-delay", "100", "--raw", "holding"}, .port = &port});
+  std::string sent;
+  for (const Arrival& arrival : ReadArrivals(port, 1)) sent += arrival.byte;
+  ASSERT_EQ(sent, "h");
+  const Outcome run = RunVantrel({.args = {"send", "-p", "1", "text"}, .port = &port});
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.err, "vantrel: COM1 (" + port.path() +
+                         "): busy, held by another program: vantrel (pid " +
+                         std::to_string(holder->pid()) + ")\n");
+  // The second run read the port alongside; the holder's bytes went on meanwhile.
+  std::string rest;
+  EXPECT_EQ(holder->Finish({{port.master(), &rest}}).status, 0);
+  EXPECT_EQ(sent + run.sent + rest, "holding");
+}
+
 TEST(SendPtyTest, DeviceGoneDuringTheWriteSaysHowMuchWasTaken) {
   Pty port;
   const std::string big(64 * 1024, 'x');
