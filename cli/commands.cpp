@@ -19,6 +19,7 @@
 #include "port_status.h"
 #include "progress.h"
 #include "send.h"
+#include "serial_discovery.h"
 #include "stop_signals.h"
 #include "text_input.h"
 #include "translation_in_place.h"
@@ -250,8 +251,12 @@ void AddPortsCommand(CLI::App& app) {
       "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
       "Nothing is opened (opening a serial port raises DTR, which resets some boards):\n"
       "ACCESS is what access(2) says; HELD BY names the program with the port's lock, a sender\n"
-      "using it (from /proc/locks), OPEN IN any other with the device open (from /proc/PID/fd).");
-  command->callback([] { std::cout << PortsReport(); });
+      "using it (from /proc/locks), OPEN IN any other with the device open (from /proc/PID/fd).\n"
+      "Below the ports come the USB serial devices that no port maps, from /dev and sysfs.");
+  // The tree where /dev and /sys are looked for: "/", or in tests a tree made to stand for it.
+  auto root = std::make_shared<std::string>("/");
+  command->add_option("--root", *root)->group("");
+  command->callback([root] { std::cout << PortsReport() << UnmappedDevicesReport(*root); });
 }
 
 void AddVersionCommand(CLI::App& app) {
