@@ -28,7 +28,7 @@ bool IsSerialName(const std::string& name) {
 
 // The path on the system of a file found under root.
 std::string SystemPath(const fs::path& root, const fs::path& found) {
-  return "/" + found.lexically_relative(root).generic_string();
+  return (fs::path("/") / found.lexically_relative(root)).generic_string();
 }
 
 // Fills in what the USB device above the tty says of itself: sysfs links the tty to its

@@ -1,11 +1,13 @@
 #include "text_input.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -16,6 +18,17 @@ namespace {
 
 // Input of unknown length (a pipe, a terminal) starts with this much room and doubles it.
 constexpr size_t kFirstBlock = 1 << 20;
+
+// A text of megabytes is faulted in a page at a time as it is read, which costs about as much
+// as the reading; the system's large pages (where it offers them on request) take a
+// five-hundredth of the faults.
+void AskForLargePages(char* block, size_t size) {
+  constexpr uintptr_t kLargePage = 2 << 20;
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (start + size) & ~(kLargePage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 }  // namespace
 
@@ -47,6 +60,7 @@ bool TextBuffer::Reserve(size_t count) {
   if (grown == nullptr) return false;
   data_ = static_cast<char*>(grown);
   capacity_ = capacity;
+  AskForLargePages(data_, capacity_);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "token_items.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,17 +17,19 @@ namespace {
 // TranslateToken, so only the counting of positions is done here.
 class ItemWalker {
  public:
+  static constexpr size_t kShortRun = 16;
+  static constexpr size_t kNotCounted = SIZE_MAX;
+
   ItemWalker(std::string_view text, const std::function<void(const TokenItem&)>& visit)
       : text_(text), visit_(visit) {}
 
   size_t Run() {
     while (true) {
-      const size_t less = Find('<');
+      const size_t less = FindLessThan();
       if (less == std::string_view::npos) return output_ + Left();
       output_ += less;
       Skip(less);
-      size_t end = 1;
-      while (end < Left() && IsBodyCharacter(Peek(end))) ++end;
+      const size_t end = BodyEnd();
       if (end == 1 || end == Left() || Peek(end) != '>') {
         // Not a token; the bytes up to where the body stopped pass as they are.
         output_ += end;
@@ -47,6 +50,18 @@ class ItemWalker {
                                                   : text_[at_ + i - pending]);
   }
 
+  // Where the body that follows the '<' at the front of the stream stops.
+  size_t BodyEnd() const {
+    size_t end = 1;
+    if (PendingLeft() == 0) {
+      const std::string_view rest = text_.substr(at_);
+      while (end < rest.size() && IsBodyCharacter(static_cast<unsigned char>(rest[end]))) ++end;
+      return end;
+    }
+    while (end < Left() && IsBodyCharacter(Peek(end))) ++end;
+    return end;
+  }
+
   void Skip(size_t count) {
     const size_t pending = PendingLeft();
     if (count < pending) {
@@ -58,11 +73,20 @@ class ItemWalker {
     pending_at_ = 0;
   }
 
-  size_t Find(char c) const {
+  // Where the next '<' is, from the front of the stream. Tokens are close together in text
+  // written for a display, so a short stretch is looked at before the library search.
+  size_t FindLessThan() const {
     const size_t pending = PendingLeft();
-    const size_t in_pending = pending_.find(c, pending_at_);
-    if (in_pending != std::string::npos) return in_pending - pending_at_;
-    const void* found = std::memchr(text_.data() + at_, c, text_.size() - at_);
+    if (pending > 0) {
+      const size_t in_pending = pending_.find('<', pending_at_);
+      if (in_pending != std::string::npos) return in_pending - pending_at_;
+    }
+    const char* from = text_.data() + at_;
+    const char* const end = text_.data() + text_.size();
+    for (const char* stop = from + std::min<size_t>(kShortRun, end - from); from < stop; ++from) {
+      if (*from == '<') return pending + static_cast<size_t>(from - (text_.data() + at_));
+    }
+    const void* found = from == end ? nullptr : std::memchr(from, '<', end - from);
     if (found == nullptr) return std::string_view::npos;
     return pending + static_cast<size_t>(static_cast<const char*>(found) - (text_.data() + at_));
   }
@@ -81,24 +105,33 @@ class ItemWalker {
       body = body_;
     }
 
+    // The token's bytes, as the translation makes them; then each item's share of them. A
+    // numeric item is one byte, and an only item has them all.
+    bytes_ = TranslateToken(body);
     items_.clear();
-    bytes_.clear();
     size_t begin = 0;
     while (true) {
-      const size_t comma = std::min(body.find(',', begin), body.size());
-      const std::string_view item = body.substr(begin, comma - begin);
-      const ByteString item_bytes = TranslateToken(item);
-      items_.push_back({.text = item,
+      size_t comma = begin;
+      bool numeric = true;
+      for (; comma < body.size() && body[comma] != ','; ++comma) {
+        numeric = numeric && body[comma] >= '0' && body[comma] <= '9';
+      }
+      items_.push_back({.text = body.substr(begin, comma - begin),
                         .position = in_text ? origin + 1 + begin : origin,
-                        .byte_count = item_bytes.size(),
-                        .output_position = bytes_.size()});
-      bytes_ += item_bytes;
+                        .byte_count = numeric ? 1 : kNotCounted});
       if (comma == body.size()) break;
       begin = comma + 1;
     }
+    size_t offset = 0;
+    for (TokenItem& item : items_) {
+      if (items_.size() == 1) item.byte_count = bytes_.size();
+      if (item.byte_count == kNotCounted) item.byte_count = TranslateToken(item.text).size();
+      item.output_position = offset;
+      offset += item.byte_count;
+    }
     Skip(end + 1);
 
-    const bool read_again = bytes_.find('<') != std::string::npos;
+    const bool read_again = std::find(bytes_.begin(), bytes_.end(), '<') != bytes_.end();
     for (TokenItem& item : items_) {
       item.output_position = read_again ? kReadAgain : output_ + item.output_position;
       visit_(item);
