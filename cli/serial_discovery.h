@@ -16,6 +16,7 @@ struct SerialDevice {
   std::string maker;       // "FTDI"
   std::string product;     // "FT232R USB UART"
   std::string serial;      // "A50285BI"
+  friend bool operator==(const SerialDevice&, const SerialDevice&) = default;
 };
 
 // The devices /dev/ttyUSB*, /dev/ttyACM* and those /dev/serial/by-id links to, in order of their

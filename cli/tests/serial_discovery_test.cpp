@@ -10,6 +10,13 @@
 #include "support/temporary_folder.h"
 
 namespace vantrel::cli {
+
+// Found by the test's comparisons, so it lives beside SerialDevice.
+void PrintTo(const SerialDevice& d, std::ostream* os) {
+  *os << "{" << d.path << ", " << d.by_id << ", " << d.vendor_id << ":" << d.product_id << ", "
+      << d.maker << ", " << d.product << ", " << d.serial << "}";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,24 +66,13 @@ class SerialDiscoveryTest : public ::testing::Test {
 };
 
 TEST_F(SerialDiscoveryTest, FindsUsbSerialDevicesWithWhatSysfsSaysOfThem) {
-  const std::vector<SerialDevice> devices = DiscoverSerialDevices(root_);
-  ASSERT_EQ(devices.size(), 3u);
-  EXPECT_EQ(devices[0].path, "/dev/ttyACM0");
-  EXPECT_EQ(devices[0].by_id, "");
-  EXPECT_EQ(devices[0].vendor_id, "2341");
-  EXPECT_EQ(devices[0].product_id, "0043");
-  EXPECT_EQ(devices[0].maker, "Arduino (www.arduino.cc)");
-  EXPECT_EQ(devices[0].product, "");
-  EXPECT_EQ(devices[0].serial, "75833353035351A0D1A1");
-  EXPECT_EQ(devices[1].path, "/dev/ttyUSB0");
-  EXPECT_EQ(devices[1].by_id, std::string("/dev/serial/by-id/") + kFtdiById);
-  EXPECT_EQ(devices[1].vendor_id, "0403");
-  EXPECT_EQ(devices[1].product_id, "6001");
-  EXPECT_EQ(devices[1].maker, "FTDI");
-  EXPECT_EQ(devices[1].product, "FT232R USB UART");
-  EXPECT_EQ(devices[1].serial, "A50285BI");
-  EXPECT_EQ(devices[2].path, "/dev/ttyUSB1");
-  EXPECT_EQ(devices[2].vendor_id, "");
+  const std::string by_id = std::string("/dev/serial/by-id/") + kFtdiById;
+  const std::vector<SerialDevice> expected = {
+      {"/dev/ttyACM0", "", "2341", "0043", "Arduino (www.arduino.cc)", "", "75833353035351A0D1A1"},
+      {"/dev/ttyUSB0", by_id, "0403", "6001", "FTDI", "FT232R USB UART", "A50285BI"},
+      {"/dev/ttyUSB1", "", "", "", "", "", ""},
+  };
+  EXPECT_EQ(DiscoverSerialDevices(root_), expected);
   EXPECT_TRUE(DiscoverSerialDevices(root_ / "nothing").empty());
 }
 
