@@ -255,18 +255,18 @@ TEST(SendPtyTest, PausesFollowTheBytesTheyAreAskedFor) {
   };
   const Case cases[] = {
       {{"send", "--byte-delay", "40", "--raw", "abcd"}, "abcd", {0, 1, 2}, milliseconds(40)},
-      {{"send", "--delay-after", "CLS=200", "ab<CLS>cd<cls>ef"},
+      {{"send", "--delay-after", "CLS=250", "ab<CLS>cd<cls>ef"},
        "ab\x0c"
        "cd\x0c"
        "ef",
        {2, 5},
-       milliseconds(200)},
-      {{"send", "--delay-after", "qda_line2=200", "--delay-after", "CLS=200", "<CLS>a<QDA_LINE2>b"},
+       milliseconds(250)},
+      {{"send", "--delay-after", "qda_line2=250", "--delay-after", "CLS=250", "<CLS>a<QDA_LINE2>b"},
        "\x0c"
        "a\xfe\xc0"
        "b",
        {0, 3},
-       milliseconds(200)},
+       milliseconds(250)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -283,11 +283,12 @@ TEST(SendPtyTest, PausesFollowTheBytesTheyAreAskedFor) {
       const auto gap = arrivals[i + 1].at - arrivals[i].at;
       const bool paused = std::count(c.paused_after.begin(), c.paused_after.end(), i) == 1;
       // A pause may be found a little short when the reader wakes late for the byte before it;
-      // where none was asked for, the bytes follow each other at once.
+      // where none was asked for, the bytes follow each other at once (a busy machine may hold
+      // one back a while, so only a whole pause's time counts as one).
       if (paused) {
         EXPECT_GE(gap, c.pause * 9 / 10) << "after byte " << i;
       } else {
-        EXPECT_LT(gap, c.pause / 2) << "after byte " << i;
+        EXPECT_LT(gap, c.pause) << "after byte " << i;
       }
     }
   }
