@@ -70,9 +70,9 @@ void AddStrictFlag(CLI::App* command, bool& strict) {
 
 // Warns about the items of the text that give no bytes; with strict they stop the command
 // before anything is done (done: what would have been, such as "sent"). Notes the pauses after
-// named items in pacing.
-void CheckItemsOrExit(std::string_view text, bool strict, std::span<const NamedDelay> delays,
-                      Pacing& pacing, const char* done) {
+// named items in pacing, which may be null when there are no delays.
+void CheckItemsOrExit(std::string_view text, bool strict, const char* done,
+                      std::span<const NamedDelay> delays = {}, Pacing* pacing = nullptr) {
   const size_t silent = CheckItems(text, delays, pacing, std::cerr);
   if (strict && silent > 0) {
     std::cerr << "vantrel: --strict: " << silent << (silent == 1 ? " item gives" : " items give")
@@ -181,7 +181,7 @@ void AddSendCommand(CLI::App& app) {
     }
 
     TextBuffer text = ReadTextOrExit(options->input);
-    if (!options->raw) CheckItemsOrExit(text.view(), options->strict, delays, send.pacing, "sent");
+    if (!options->raw) CheckItemsOrExit(text.view(), options->strict, "sent", delays, &send.pacing);
     const std::string_view bytes = BytesOf(text, options->raw);
     const std::chrono::duration<double> pauses = send.pacing.Total(bytes.size());
     send.show_progress =
@@ -218,8 +218,7 @@ void AddTranslateCommand(CLI::App& app) {
   command->footer("The exit statuses are listed in vantrel --help.");
   command->callback([options] {
     TextBuffer text = ReadTextOrExit(options->input);
-    Pacing unused;
-    if (!options->raw) CheckItemsOrExit(text.view(), options->strict, {}, unused, "written");
+    if (!options->raw) CheckItemsOrExit(text.view(), options->strict, "written");
     const std::string_view bytes = BytesOf(text, options->raw);
     const bool hex =
         options->output == "hex" || (options->output.empty() && isatty(STDOUT_FILENO) == 1);

@@ -61,7 +61,7 @@ bool SameName(std::string_view item, std::string_view name) {
 
 }  // namespace
 
-size_t CheckItems(std::string_view text, std::span<const NamedDelay> delays, Pacing& pacing,
+size_t CheckItems(std::string_view text, std::span<const NamedDelay> delays, Pacing* pacing,
                   std::ostream& err) {
   PlaceFinder place(text);
   size_t silent = 0;
@@ -75,7 +75,7 @@ size_t CheckItems(std::string_view text, std::span<const NamedDelay> delays, Pac
     if (item.output_position == kReadAgain) return;
     for (const NamedDelay& delay : delays) {
       if (SameName(item.text, delay.name)) {
-        pacing.AddPause(item.output_position + item.byte_count, delay.length);
+        pacing->AddPause(item.output_position + item.byte_count, delay.length);
       }
     }
   });

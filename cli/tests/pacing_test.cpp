@@ -88,7 +88,7 @@ TEST(PacingTest, NamedItemsGetTheirPausesAfterTheirBytes) {
   for (const Case& c : cases) {
     Pacing pacing;
     std::ostringstream err;
-    EXPECT_EQ(CheckItems(c.text, delays, pacing, err), 0u) << c.text;
+    EXPECT_EQ(CheckItems(c.text, delays, &pacing, err), 0u) << c.text;
     EXPECT_EQ(pacing.pauses, c.expected) << c.text;
   }
 }
