@@ -23,8 +23,9 @@ std::string BytesTaken(size_t written, size_t total) {
 std::string ExitStatusTable() {
   return "Exit status:\n"
          "  0   done\n"
-         "  1   other failure (unreadable input, unexpected system error)\n"
-         "  2   usage error\n"
+         "  1   other failure (unreadable input, output that cannot be written, no matching\n"
+         "      name, unexpected system error)\n"
+         "  2   usage error (also, with --strict, a text with an item that gives no bytes)\n"
          "  3   invalid port number (1 to 8)\n"
          "  4   invalid baud rate (1200, 2400, 4800, 9600)\n"
          "  5   no such device\n"
@@ -32,7 +33,9 @@ std::string ExitStatusTable() {
          "  7   permission denied\n"
          "  8   not a serial device\n"
          "  9   write timed out\n"
-         "  10  device gone during the write\n";
+         "  10  device gone during the write\n"
+         "  130 send interrupted by SIGINT (Ctrl-C), after saying how many bytes went\n"
+         "  143 send ended by SIGTERM, after saying how many bytes went\n";
 }
 
 std::string Describe(const PortLabel& label) {

@@ -12,7 +12,7 @@ namespace vantrel::cli {
 // Each failure a script may want to tell apart has a status of its own.
 enum class ExitStatus : int {
   kOk = 0,
-  kFailure = 1,  // anything else: unreadable input, an unexpected system error
+  kFailure = 1,  // anything else: unreadable input, no matching name, an unexpected error
   kUsage = 2,    // unknown option, missing or malformed argument
   kInvalidPort = 3,
   kInvalidBaudRate = 4,
@@ -22,9 +22,11 @@ enum class ExitStatus : int {
   kNotSerialDevice = 8,
   kWriteTimedOut = 9,
   kDeviceGone = 10,
+  kInterrupted = 130,  // SIGINT during a send, as a shell reports a program it ended
+  kTerminated = 143,   // SIGTERM during a send
 };
 
-// The exit statuses as the help epilog and the manual list them, one per line.
+// The exit statuses as `vantrel --help` and the manual list them, one per line.
 std::string ExitStatusTable();
 
 // The port a failure concerns: "COM3" and the device it maps to, or a device named directly

@@ -1,25 +1,41 @@
 #include "hex_dump.h"
 
-#include <cstdio>
-
 namespace vantrel::cli {
+namespace {
+
+constexpr size_t kPerLine = 16;
+constexpr char kDigits[] = "0123456789abcdef";
+
+void AppendHexByte(std::string& dump, unsigned char byte) {
+  dump += kDigits[byte >> 4];
+  dump += kDigits[byte & 0xF];
+}
+
+}  // namespace
 
 std::string HexDump(std::string_view bytes) {
-  constexpr size_t kPerLine = 16;
   std::string dump;
-  for (size_t offset = 0; offset < bytes.size(); offset += kPerLine) {
-    const std::string_view line = bytes.substr(offset, kPerLine);
-    char field[32];
-    std::snprintf(field, sizeof field, "%08zx ", offset);
-    dump += field;
+  AppendHexDump(dump, bytes, 0);
+  return dump;
+}
+
+void AppendHexDump(std::string& dump, std::string_view bytes, size_t offset) {
+  for (size_t start = 0; start < bytes.size(); start += kPerLine) {
+    const std::string_view line = bytes.substr(start, kPerLine);
+    // Eight hex digits of offset, more only past 4 GiB.
+    const size_t at = offset + start;
+    int digits = 8;
+    while (digits < 16 && (at >> (4 * digits)) != 0) ++digits;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) dump += kDigits[(at >> shift) & 0xF];
+    dump += ' ';
     for (size_t i = 0; i < kPerLine; ++i) {
       // An extra space after the eighth byte, as hexdump -C has it.
       if (i == 8) dump += ' ';
+      dump += ' ';
       if (i < line.size()) {
-        std::snprintf(field, sizeof field, " %02x", static_cast<unsigned char>(line[i]));
-        dump += field;
+        AppendHexByte(dump, static_cast<unsigned char>(line[i]));
       } else {
-        dump += "   ";
+        dump += "  ";
       }
     }
     dump += "  |";
@@ -29,7 +45,6 @@ std::string HexDump(std::string_view bytes) {
     }
     dump += "|\n";
   }
-  return dump;
 }
 
 }  // namespace vantrel::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "code_names.h"
 
@@ -15,7 +16,64 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
+// The edits that turn a into b: letters added, dropped or changed, and neighbours swapped.
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+constexpr size_t kMostSuggestions = 3;
+
 }  // namespace
+
+std::vector<std::string_view> NearestCodeNames(std::string_view item) {
+  const std::string wanted = Upper(item);
+  std::vector<std::string_view> nearest;
+  size_t best = std::max<size_t>(1, wanted.size() / 3);
+  for (const CodeName& entry : CodeNameTable()) {
+    const size_t distance = EditDistance(wanted, entry.name);
+    if (distance > best) continue;
+    if (distance < best) nearest.clear();
+    best = distance;
+    if (nearest.size() < kMostSuggestions) nearest.push_back(entry.name);
+  }
+  if (!nearest.empty() || wanted.size() < 3) return nearest;
+  for (const CodeName& entry : CodeNameTable()) {
+    if (entry.name.find(wanted) != std::string_view::npos && nearest.size() < kMostSuggestions) {
+      nearest.push_back(entry.name);
+    }
+  }
+  return nearest;
+}
+
+std::string DidYouMean(std::string_view item) {
+  const std::vector<std::string_view> nearest = NearestCodeNames(item);
+  std::string text;
+  for (size_t i = 0; i < nearest.size(); ++i) {
+    text += i == 0 ? "; did you mean " : i + 1 == nearest.size() ? " or " : ", ";
+    text += nearest[i];
+  }
+  return nearest.empty() ? text : text + "?";
+}
+
+std::optional<std::string_view> FindCodeName(std::string_view name) {
+  const std::string wanted = Upper(name);
+  for (const CodeName& entry : CodeNameTable()) {
+    if (entry.name == wanted) return entry.name;
+  }
+  return std::nullopt;
+}
 
 std::string ListCodeNames(std::string_view filter) {
   const std::string wanted = Upper(filter);

@@ -47,6 +47,21 @@ bool ParseMinorRange(const std::string& text, unsigned& first, unsigned& last) {
   return *end == '\0';
 }
 
+// "<lead>minicom (pid 412), socat (pid 9000)" for the holders not in leave_out, or "".
+std::string HolderList(const char* lead, const std::vector<Holder>& holders,
+                       const std::vector<Holder>& leave_out) {
+  std::string list;
+  for (const Holder& holder : holders) {
+    if (std::any_of(leave_out.begin(), leave_out.end(),
+                    [&](const Holder& other) { return other.pid == holder.pid; })) {
+      continue;
+    }
+    list += list.empty() ? lead : ", ";
+    list += holder.command + " (pid " + std::to_string(holder.pid) + ")";
+  }
+  return list;
+}
+
 }  // namespace
 
 std::vector<Holder> FindHolders(const std::string& path, const std::string& proc_root) {
@@ -82,6 +97,44 @@ std::vector<Holder> FindHolders(const std::string& path, const std::string& proc
   return holders;
 }
 
+std::vector<Holder> FindLockHolders(const std::string& path, const std::string& locks_table,
+                                    const std::string& proc_root) {
+  std::vector<Holder> holders;
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) return holders;
+  const int self = static_cast<int>(getpid());
+  // Each line: number, type, mode, access, pid, device major:minor:inode (the numbers of the
+  // device in hex), range. A lock still waited for has "->" after the number.
+  std::ifstream table(locks_table);
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string number, type, mode, access, device;
+    int pid = 0;
+    if (!(fields >> number >> type) || type == "->") continue;
+    if (!(fields >> mode >> access >> pid >> device) || pid <= 0 || pid == self) continue;
+    unsigned long file_major = 0, file_minor = 0, inode = 0;
+    if (std::sscanf(device.c_str(), "%lx:%lx:%lu", &file_major, &file_minor, &inode) != 3) continue;
+    if (file_major != major(file.st_dev) || file_minor != minor(file.st_dev) ||
+        inode != file.st_ino) {
+      continue;
+    }
+    const bool known = std::any_of(holders.begin(), holders.end(),
+                                   [&](const Holder& holder) { return holder.pid == pid; });
+    if (!known) {
+      holders.push_back({pid, ReadFirstLine(proc_root + "/" + std::to_string(pid) + "/comm")});
+    }
+  }
+  std::sort(holders.begin(), holders.end(),
+            [](const Holder& a, const Holder& b) { return a.pid < b.pid; });
+  return holders;
+}
+
+std::vector<Holder> FindBusyHolders(const std::string& path) {
+  std::vector<Holder> holders = FindLockHolders(path);
+  return holders.empty() ? FindHolders(path) : holders;
+}
+
 std::string TtyDriverFor(unsigned major, unsigned minor, const std::string& drivers_table) {
   // Each line: name, default node, major, minor range, type.
   std::ifstream table(drivers_table);
@@ -109,6 +162,7 @@ DeviceFacts InspectDevice(const std::string& path) {
     facts.tty_driver = TtyDriverFor(major(status.st_rdev), minor(status.st_rdev));
   }
   facts.accessible = access(path.c_str(), R_OK | W_OK) == 0;
+  facts.lock_holders = FindLockHolders(path);
   facts.holders = FindHolders(path);
   return facts;
 }
@@ -132,10 +186,8 @@ std::string PortsReport() {
     report += columns + device.path + " (" +
               (device.from_environment ? "VANTREL_COM" + std::to_string(port) : "default") + ")";
     if (!facts.tty_driver.empty()) report += " [" + facts.tty_driver + "]";
-    for (size_t i = 0; i < facts.holders.size(); ++i) {
-      report += i == 0 ? ", held by " : ", ";
-      report += facts.holders[i].command + " (pid " + std::to_string(facts.holders[i].pid) + ")";
-    }
+    report += HolderList(", held by ", facts.lock_holders, {});
+    report += HolderList(", open in ", facts.holders, facts.lock_holders);
     report += "\n";
   }
   return report;

@@ -15,7 +15,8 @@ struct DeviceFacts {
   bool character_device = false;
   std::string tty_driver;   // the kernel's terminal driver for it ("serial", "pty_slave"), or ""
   bool accessible = false;  // this user may open it for reading and writing
-  std::vector<Holder> holders;
+  std::vector<Holder> lock_holders;  // the programs with its lock: a sender using it
+  std::vector<Holder> holders;       // the programs with it open, the lock holders among them
 };
 
 // Everything found with stat, access and /proc; the device itself is never opened.
@@ -24,6 +25,17 @@ DeviceFacts InspectDevice(const std::string& path);
 // The programs other than this one that hold path open, by pid. proc_root is where the process
 // table lives ("/proc" but in tests).
 std::vector<Holder> FindHolders(const std::string& path, const std::string& proc_root = "/proc");
+
+// The programs other than this one that hold a lock on path (flock, as every sender takes, or a
+// record lock), from the kernel's table of locks: the holder of a port, where FindHolders also
+// names whoever merely has it open, such as a virtual display serving its other end.
+std::vector<Holder> FindLockHolders(const std::string& path,
+                                    const std::string& locks_table = "/proc/locks",
+                                    const std::string& proc_root = "/proc");
+
+// The programs to name when path is busy: its lock holders, or when none has a lock (a program
+// that took the port for itself by other means), all that have it open.
+std::vector<Holder> FindBusyHolders(const std::string& path);
 
 // The terminal driver behind a character device number, from the kernel's table of terminal
 // drivers (/proc/tty/drivers), or "" when none claims it.

@@ -17,8 +17,8 @@ double LineSeconds(size_t count, uint32_t baud_rate) {
   return static_cast<double>(count) * kBitsPerByte / baud_rate;
 }
 
-bool WantsProgress(size_t count, uint32_t baud_rate) {
-  return LineSeconds(count, baud_rate) > 1.0;
+bool WantsProgress(size_t count, uint32_t baud_rate, double pause_seconds) {
+  return LineSeconds(count, baud_rate) + pause_seconds > 1.0;
 }
 
 size_t ProgressChunkSize(uint32_t baud_rate) {
@@ -36,7 +36,8 @@ std::string FormatDuration(double seconds) {
   return text;
 }
 
-std::string FormatProgress(size_t sent, size_t total, double elapsed_seconds, uint32_t baud_rate) {
+std::string FormatProgress(size_t sent, size_t total, double elapsed_seconds, uint32_t baud_rate,
+                           double pause_seconds_left, double paused_seconds) {
   sent = std::min(sent, total);
   const int filled =
       total == 0 ? kBarWidth : static_cast<int>(static_cast<double>(sent) * kBarWidth / total);
@@ -44,12 +45,15 @@ std::string FormatProgress(size_t sent, size_t total, double elapsed_seconds, ui
   // The driver takes the first bytes faster than the line sends them; no byte goes out faster
   // than the line's rate, so that caps the measured one.
   double rate = nominal;
-  if (sent > 0 && elapsed_seconds > 0) {
-    rate = std::min(static_cast<double>(sent) / elapsed_seconds, nominal > 0 ? nominal : 1e300);
+  const double writing_seconds = elapsed_seconds - paused_seconds;
+  if (sent > 0 && writing_seconds > 0) {
+    rate = std::min(static_cast<double>(sent) / writing_seconds, nominal > 0 ? nominal : 1e300);
   }
-  const double left = rate > 0 ? static_cast<double>(total - sent) / rate : 0.0;
+  const double left =
+      (rate > 0 ? static_cast<double>(total - sent) / rate : 0.0) + pause_seconds_left;
 
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "]";
+  std::string line(1, '[');
+  line.append(filled, '#').append(kBarWidth - filled, '.').append(1, ']');
   char numbers[96];
   std::snprintf(numbers, sizeof numbers, " %6zu/%zu B  %4.0f B/s  ", sent, total, rate);
   return line + numbers + FormatDuration(left) + " left";

@@ -1,37 +1,125 @@
 #include "text_input.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <ostream>
+#include <utility>
 
 namespace vantrel::cli {
 namespace {
 
-std::string ReadAll(std::istream& in) {
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Input of unknown length (a pipe, a terminal) starts with this much room and doubles it.
+constexpr size_t kFirstBlock = 1 << 20;
+
+// A text of megabytes is faulted in a page at a time as it is read, which costs about as much
+// as the reading; the system's large pages (where it offers them on request) take a
+// five-hundredth of the faults.
+void AskForLargePages(char* block, size_t size) {
+  constexpr uintptr_t kLargePage = 2 << 20;
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (start + size) & ~(kLargePage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 }  // namespace
 
-std::optional<std::string> ReadText(const TextInput& input, std::istream& standard_input,
-                                    std::ostream& err) {
+TextBuffer::TextBuffer(TextBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+TextBuffer& TextBuffer::operator=(TextBuffer&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+TextBuffer::~TextBuffer() {
+  std::free(data_);
+}
+
+bool TextBuffer::Reserve(size_t count) {
+  if (count <= Room()) return true;
+  if (count > SIZE_MAX - size_) return false;
+  // realloc of a large block remaps its pages rather than copying them: no second copy.
+  const size_t capacity = std::max(size_ + count, capacity_ * 2);
+  void* grown = std::realloc(data_, capacity);
+  if (grown == nullptr) return false;
+  data_ = static_cast<char*>(grown);
+  capacity_ = capacity;
+  AskForLargePages(data_, capacity_);
+  return true;
+}
+
+bool TextBuffer::Append(std::string_view bytes) {
+  if (!Reserve(bytes.size())) return false;
+  if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+  return true;
+}
+
+void TextBuffer::Shorten(size_t size) {
+  size_ = std::min(size, size_);
+}
+
+int ReadToEnd(int fd, TextBuffer& text) {
+  // A file's size is known: room for it and one byte more, so that its end shows without
+  // growing. Files in /proc and the like say 0 and are read as a stream.
+  struct stat status {};
+  size_t room = kFirstBlock;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    room = static_cast<size_t>(status.st_size) + 1;
+  }
+  if (!text.Reserve(room)) return ENOMEM;
+  while (true) {
+    if (text.Room() == 0 && !text.Reserve(std::max(text.size(), kFirstBlock))) return ENOMEM;
+    const ssize_t count = read(fd, text.data() + text.size(), text.Room());
+    if (count == 0) return 0;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text.Extend(static_cast<size_t>(count));
+  }
+}
+
+std::optional<TextBuffer> ReadText(const TextInput& input, int standard_input, std::ostream& err) {
+  TextBuffer text;
+  auto fail = [&](const std::string& what, int error) -> std::optional<TextBuffer> {
+    err << "vantrel: " << what << ": cannot read: " << std::strerror(error) << "\n";
+    return std::nullopt;
+  };
   const bool from_stdin =
       input.file == "-" || (input.file.empty() && input.words.size() == 1 && input.words[0] == "-");
-  if (from_stdin) return ReadAll(standard_input);
-  if (!input.file.empty()) {
-    std::ifstream file(input.file, std::ios::binary);
-    if (!file) {
-      err << "vantrel: " << input.file << ": cannot read: " << std::strerror(errno) << "\n";
-      return std::nullopt;
-    }
-    return ReadAll(file);
+  if (from_stdin) {
+    if (const int error = ReadToEnd(standard_input, text)) return fail("standard input", error);
+    return text;
   }
-  std::string text;
+  if (!input.file.empty()) {
+    const int fd = open(input.file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd == -1) return fail(input.file, errno);
+    const int error = ReadToEnd(fd, text);
+    close(fd);
+    if (error != 0) return fail(input.file, error);
+    return text;
+  }
   for (const std::string& word : input.words) {
-    if (&word != &input.words.front()) text += ' ';
-    text += word;
+    if ((&word != &input.words.front() && !text.Append(" ")) || !text.Append(word)) {
+      return fail("the text", ENOMEM);
+    }
   }
   return text;
 }

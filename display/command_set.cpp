@@ -89,7 +89,8 @@ bool DefineCharacter(ScreenModel& screen, std::span<const uint8_t> index_and_row
 
 std::string ByteName(uint8_t byte) {
   if (byte > 32 && byte < 127) return std::string(1, static_cast<char>(byte));
-  return "<" + std::to_string(byte) + ">";
+  std::string name(1, '<');
+  return name.append(std::to_string(byte)).append(1, '>');
 }
 
 }  // namespace vantrel::display

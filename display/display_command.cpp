@@ -2,11 +2,18 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "display_session.h"
 
 namespace vantrel::display {
+namespace {
+
+// Longer than anyone waits for a display to go idle, and short enough to be a time on the clock.
+constexpr double kLongestIdleSeconds = 1e6;
+
+}  // namespace
 
 void AddDisplayOptions(CLI::App& command) {
   auto options = std::make_shared<DisplayOptions>();
@@ -53,7 +60,22 @@ void AddDisplayOptions(CLI::App& command) {
       .add_option("--exit-after-idle", options->exit_after_idle_seconds,
                   "Exit SECONDS after the last byte (or after the start while none came)")
       ->option_text("SECONDS")
-      ->check(CLI::PositiveNumber);
+      ->check(
+          [](const std::string& text) {
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            if (!text.empty() && *end == '\0' && seconds > 0 && seconds <= kLongestIdleSeconds) {
+              return std::string();
+            }
+            std::string error = "SECONDS is a number above 0 and at most ";
+            return error.append(std::to_string(static_cast<long>(kLongestIdleSeconds)))
+                .append(", not ")
+                .append(text);
+          },
+          "SECONDS");
+  command.footer(
+      "Ctrl-C (SIGINT), SIGTERM or SIGHUP end the display; SIGUSR1 writes the snapshot and it\n"
+      "runs on. It exits with 0, or 1 after an error it names.");
   command.callback([options, size_text, protocol_name] {
     if (*protocol_name == "list") {
       for (const Protocol& protocol : Protocols()) {

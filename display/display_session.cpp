@@ -74,6 +74,35 @@ class Symlink {
   std::string target_;
 };
 
+// Whether path is a link that a display killed before it could remove it left behind: one to a
+// pseudo-terminal that is gone, or whose number the system has given to this display again
+// (given to another program, it is theirs).
+bool IsLinkLeftBehind(const std::string& path, const std::string& own_device) {
+  char buffer[4096];
+  const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer);
+  if (length <= 0) return false;
+  const std::string target(buffer, static_cast<size_t>(length));
+  const std::string prefix = "/dev/pts/";
+  if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0 ||
+      target.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
+    return false;
+  }
+  if (target == own_device) return true;
+  struct stat status {};
+  return lstat(target.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+// Makes path a symlink to target; a link left behind by an earlier display is replaced.
+bool MakeLink(const std::string& target, const std::string& path) {
+  if (symlink(target.c_str(), path.c_str()) == 0) return true;
+  if (errno != EEXIST) return false;
+  if (!IsLinkLeftBehind(path, target)) {
+    errno = EEXIST;  // what the caller reports, not what the look at the link met
+    return false;
+  }
+  return unlink(path.c_str()) == 0 && symlink(target.c_str(), path.c_str()) == 0;
+}
+
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
@@ -107,6 +136,11 @@ bool FeedWaitingBytes(const VirtualPort& port, DisplayModule& module, std::strin
 
 int RunDisplay(const DisplayOptions& options) {
   std::string error;
+  if (!options.snapshot.empty() && !CanWriteSnapshot(options.snapshot, error)) {
+    std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", options.snapshot.c_str(),
+                 error.c_str());
+    return 1;
+  }
   const auto port = VirtualPort::Open(error);
   if (!port) {
     std::fprintf(stderr, "vantrel display: %s\n", error.c_str());
@@ -114,7 +148,7 @@ int RunDisplay(const DisplayOptions& options) {
   }
   std::unique_ptr<Symlink> link;
   if (!options.link.empty()) {
-    if (symlink(port->SlavePath().c_str(), options.link.c_str()) != 0) {
+    if (!MakeLink(port->SlavePath(), options.link)) {
       std::fprintf(stderr, "vantrel display: cannot link %s: %s\n", options.link.c_str(),
                    std::strerror(errno));
       return 1;

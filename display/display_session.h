@@ -11,7 +11,9 @@ namespace vantrel::display {
 struct DisplayOptions {
   ModuleSize size;
   const Protocol* protocol = &DefaultProtocol();
-  std::string link;      // A symlink to the device, made at start and removed at exit.
+  // A symlink to the device, made at start and removed at exit. One that an earlier display,
+  // killed, left behind is replaced; anything else at the path stops the run.
+  std::string link;
   std::string snapshot;  // Where the final screen goes: ".png" a picture, otherwise text.
   // Exit this long after the last byte, or after the start while none came.
   std::optional<double> exit_after_idle_seconds;

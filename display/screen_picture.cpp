@@ -1,6 +1,8 @@
 #include "screen_picture.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,9 +45,12 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 }  // namespace
 
 std::string TextSnapshot(const DisplayModule& module) {
-  const std::string edge = "+" + std::string(module.Size().columns, '-') + "+\n";
+  std::string edge(1, '+');
+  edge.append(module.Size().columns, '-').append("+\n");
   std::string text = edge;
-  for (int row = 0; row < module.Size().rows; ++row) text += "|" + module.RowText(row) + "|\n";
+  for (int row = 0; row < module.Size().rows; ++row) {
+    text.append(1, '|').append(module.RowText(row)).append("|\n");
+  }
   return text + edge;
 }
 
@@ -112,6 +117,32 @@ bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std:
   image.format = PNG_FORMAT_RGB;
   if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) {
     error = image.message;
+    return false;
+  }
+  return true;
+}
+
+bool CanWriteSnapshot(const std::string& path, std::string& error) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      error = std::strerror(EISDIR);
+      return false;
+    }
+    if (access(path.c_str(), W_OK) != 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    return true;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (stat(folder.c_str(), &status) != 0 || access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    error = std::strerror(ENOTDIR);
     return false;
   }
   return true;

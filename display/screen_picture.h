@@ -40,6 +40,11 @@ PixelPosition PngDotPosition(CellPosition cell, int dot_row, int dot_column);
 // Returns false when the file cannot be written; error then says why.
 bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std::string& error);
 
+// Whether a snapshot can be written to path, checked at the start of a run rather than found
+// out at its end: its folder exists and takes new files, and a file already there may be
+// replaced. Returns false with error saying why not.
+bool CanWriteSnapshot(const std::string& path, std::string& error);
+
 // Writes TextSnapshot to path, or a PNG picture when path ends in ".png".
 bool WriteSnapshot(const DisplayModule& module, const std::string& path, std::string& error);
 

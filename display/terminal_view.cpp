@@ -1,5 +1,7 @@
 #include "terminal_view.h"
 
+#include <string_view>
+
 namespace vantrel::display {
 namespace {
 
@@ -12,6 +14,7 @@ constexpr const char* kFlashGlass = "\x1b[38;5;149;48;5;234m";
 constexpr const char* kUnderline = "\x1b[4m";
 constexpr const char* kBlinkingBlock = "\x1b[5;7m";
 constexpr const char* kInvertingBlock = "\x1b[7m";
+constexpr std::string_view kNotModelled = "not modelled";
 
 std::string CursorText(const DisplayModule& module) {
   const auto cursor = module.Cursor();
@@ -84,10 +87,11 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
   const ModuleSize size = module.Size();
   const char* glass = flash ? kFlashGlass : module.BacklightOn() ? kBacklitGlass : kDarkGlass;
   const auto cursor = module.DisplayOn() ? module.Cursor() : std::nullopt;
-  const std::string edge = "+" + std::string(size.columns, '-') + "+";
+  std::string edge(1, '+');
+  edge.append(size.columns, '-').append(1, '+');
 
   std::string out = kHome;
-  out += DisplayTitle(module, device) + kEndOfLine;
+  out += DisplayTitle(module, device) + "  (Ctrl-C quits)" + kEndOfLine;
   out += "VANTREL_COM1=" + device + kEndOfLine;
   out += edge + kEndOfLine;
   for (int row = 0; row < size.rows; ++row) {
@@ -107,9 +111,12 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
   out += "bytes " + std::to_string(module.BytesReceived()) + ", cursor " + CursorText(module) +
          ", backlight " + (module.BacklightOn() ? "on" : "off") +
          (module.DisplayOn() ? "" : ", display off") + kEndOfLine;
+  // What was not modelled has a line of its own below.
   std::string events;
-  for (const std::string& event : module.RecentEvents())
+  for (const std::string& event : module.RecentEvents()) {
+    if (event.rfind(kNotModelled, 0) == 0) continue;
     events += (events.empty() ? "" : "; ") + event;
+  }
   out += "last: " + events + kEndOfLine;
   out += module.NotModelledLine() + kEndOfLine;
   out += CustomCharacterLines(module, module.BacklightOn() ? kBacklitGlass : kDarkGlass);
@@ -118,10 +125,10 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
 
 std::string DisplayTitle(const DisplayModule& module, const std::string& device) {
   const ModuleSize size = module.Size();
-  std::string title =
-      "vantrel display " + std::to_string(size.columns) + "x" + std::to_string(size.rows);
+  std::string title = "vantrel display ";
+  title.append(std::to_string(size.columns)).append(1, 'x').append(std::to_string(size.rows));
   if (&module.CommandSetInUse() != &DefaultProtocol()) {
-    title += " " + std::string(module.CommandSetInUse().name);
+    title.append(1, ' ').append(module.CommandSetInUse().name);
   }
   return title + " on " + device;
 }

@@ -10,7 +10,7 @@
 #include "line_settings.h"
 #include "ole_string.h"
 #include "serial_channel.h"
-#include "translation.h"
+#include "translation_in_place.h"
 #include "vantrel_version.h"
 #include "vntrlk05.h"
 
@@ -53,22 +53,28 @@ char* NewText(const ByteString& bytes) noexcept {
   return AllocOleString(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
+// The one copy of the text that a translating send makes: the translation works in it.
 ByteString TranslatedCopy(const char* text) noexcept {
   try {
-    ByteString variable = CopyText(text);
-    return TranslateText(variable);
+    ByteString bytes = CopyText(text);
+    bytes.resize(TranslateInPlace(bytes.data(), bytes.size()));
+    return bytes;
   } catch (...) {
     return {};
   }
 }
 
 // Write failures are not reported; with no port open the channel writes nothing.
-void WriteText(const char* text) noexcept {
+void WriteBytes(const char* bytes, size_t count) noexcept {
   try {
     const std::lock_guard<std::mutex> hold(PortLock());
-    Port().Write(text == nullptr ? "" : text, OleStringByteCount(text));
+    Port().Write(bytes, count);
   } catch (...) {
   }
+}
+
+void WriteText(const char* text) noexcept {
+  WriteBytes(text == nullptr ? "" : text, OleStringByteCount(text));
 }
 
 int32_t OpenPort(int32_t port_number, int32_t baud_rate) noexcept {
@@ -110,9 +116,8 @@ void SendTranslated(char** variable) noexcept {
 }
 
 void SendTranslatedCopy(const char* text) noexcept {
-  char* own = NewText(CopyText(text));
-  SendTranslated(&own);
-  FreeOleString(own);
+  const ByteString bytes = TranslatedCopy(text);
+  WriteBytes(bytes.data(), bytes.size());
 }
 
 char* NewVersionText() noexcept {

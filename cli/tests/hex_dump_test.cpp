@@ -25,5 +25,20 @@ TEST(HexDumpTest, ShowsOffsetsBytesAndPrintables) {
   for (const Case& c : cases) EXPECT_EQ(HexDump(c.bytes), c.expected);
 }
 
+// A long dump is made a part at a time; the parts join into the dump of the whole.
+TEST(HexDumpTest, PartsNumberedFromTheirOffsetJoinIntoTheWhole) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 7);
+  std::string parts;
+  for (size_t at = 0; at < bytes.size(); at += 64) {
+    AppendHexDump(parts, std::string_view(bytes).substr(at, 64), at);
+  }
+  EXPECT_EQ(parts, HexDump(bytes));
+
+  std::string far;
+  AppendHexDump(far, "z", 0x123456789);
+  EXPECT_EQ(far, "123456789  7a                                                |z|\n");
+}
+
 }  // namespace
 }  // namespace vantrel::cli

@@ -51,5 +51,26 @@ TEST(SpecialFormsHelpTest, ExplainsEachFormOnOneLine) {
   }
 }
 
+TEST(NearestCodeNamesTest, SuggestsTheClosestNamesOrThoseContainingTheItem) {
+  struct Case {
+    std::string item;
+    std::vector<std::string_view> expected;
+  };
+  const Case cases[] = {
+      {"CLSS", {"CLS"}},                  // a letter too many
+      {"csl", {"CLS"}},                   // two letters swapped, any case
+      {"backlite_on", {"BACKLIGHT_ON"}},  // three edits in eleven letters
+      {"Clear_Scren", {"CLEAR_SCREEN"}},
+      {"cursor", {"NO_CURSOR", "UL_CURSOR", "BK_CURSOR"}},  // contained, the first three
+      {"xy", {}},                                           // two letters: nothing is one edit away
+      {"ZZZZZZ", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NearestCodeNames(c.item), c.expected) << c.item;
+  EXPECT_EQ(DidYouMean("homee"), "; did you mean HOME?");
+  EXPECT_EQ(DidYouMean("ZZZZZZ"), "");
+  EXPECT_EQ(FindCodeName("qda_line2"), "QDA_LINE2");
+  EXPECT_EQ(FindCodeName("QDA_LINE"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vantrel::cli

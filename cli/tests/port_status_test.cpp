@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "support/temporary_folder.h"
@@ -75,6 +77,40 @@ TEST_F(FindHoldersTest, NamesEachProcessWithADescriptorOnTheFile) {
   EXPECT_EQ(holders[1].pid, 812);
   EXPECT_EQ(holders[1].command, "minicom");
   EXPECT_TRUE(FindHolders(dir_ / "missing", proc).empty());
+}
+
+using FindLockHoldersTest = TempDir;
+
+// The kernel's table of locks in miniature, with the device numbers of a real file.
+TEST_F(FindLockHoldersTest, NamesTheProcessesWithALockOnTheFile) {
+  const fs::path device = dir_ / "device";
+  Write(device, "");
+  struct stat file {};
+  ASSERT_EQ(stat(device.c_str(), &file), 0);
+  char here[64], elsewhere[64];
+  std::snprintf(here, sizeof here, "%02x:%02x:%lu", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long>(file.st_ino));
+  std::snprintf(elsewhere, sizeof elsewhere, "%02x:%02x:%lu", major(file.st_dev),
+                minor(file.st_dev), static_cast<unsigned long>(file.st_ino) + 1);
+  const fs::path proc = dir_ / "proc";
+  Write(proc / "412" / "comm", "vantrel\n");
+  Write(proc / "77" / "comm", "minicom\n");
+  Write(proc / "9" / "comm", "other\n");
+  Write(dir_ / "locks",
+        std::string("1: FLOCK  ADVISORY  WRITE 412 ") + here + " 0 EOF\n" +
+            "1: -> FLOCK  ADVISORY  WRITE 500 " + here + " 0 EOF\n" +  // waiting, holds nothing
+            "2: POSIX  ADVISORY  WRITE 77 " + here + " 0 EOF\n" + "3: OFDLCK ADVISORY  READ  -1 " +
+            here + " 0 EOF\n" +  // no process to name
+            "4: FLOCK  ADVISORY  WRITE 9 " + elsewhere + " 0 EOF\n" + "5: FLOCK  ADVISORY  WRITE " +
+            std::to_string(getpid()) + " " + here + " 0 EOF\n");
+
+  const std::vector<Holder> holders = FindLockHolders(device, dir_ / "locks", proc);
+  ASSERT_EQ(holders.size(), 2u);
+  EXPECT_EQ(holders[0].pid, 77);
+  EXPECT_EQ(holders[0].command, "minicom");
+  EXPECT_EQ(holders[1].pid, 412);
+  EXPECT_EQ(holders[1].command, "vantrel");
+  EXPECT_TRUE(FindLockHolders(dir_ / "missing", dir_ / "locks", proc).empty());
 }
 
 TEST(InspectDeviceTest, TellsFilesDevicesAndTerminalsApart) {

@@ -50,6 +50,16 @@ TEST(ProgressTest, FormatsBarCountRateAndTimeLeft) {
   }
 }
 
+// Pauses after bytes: the time left holds those to come, the rate leaves out those spent.
+TEST(ProgressTest, CountsThePauses) {
+  EXPECT_EQ(FormatProgress(0, 96, 0.0, 9600, 9.6),
+            "[....................]      0/96 B   960 B/s  0:10 left");
+  EXPECT_EQ(FormatProgress(48, 96, 5.0, 9600, 4.8, 4.8),
+            "[##########..........]     48/96 B   240 B/s  0:05 left");
+  EXPECT_FALSE(WantsProgress(96, 9600));
+  EXPECT_TRUE(WantsProgress(96, 9600, 1.0));
+}
+
 TEST(ProgressTest, FormatsDurations) {
   struct Case {
     double seconds;

@@ -2,10 +2,14 @@
 // stands in for the port, and the test reads what arrives at the other end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,16 +46,16 @@ struct Options {
   bool (*on_sent)(Pty& port, const std::string& sent) = nullptr;
 };
 
-// Runs vantrel with the given arguments; every port maps to the test's pty or to nothing, and
+// Starts vantrel with the given arguments; every port maps to the test's pty or to nothing, and
 // nothing else of the test's environment reaches it.
-Outcome RunVantrel(const Options& options) {
+std::unique_ptr<vantrel::test::ChildProcess> StartVantrel(const Options& options) {
   std::map<int, std::string> ports;
   if (options.port != nullptr) ports[1] = options.port->path();
   std::vector<std::string> environment = vantrel::test::PortEnvironment(ports);
   environment.push_back("PATH=/usr/bin:/bin");
   std::vector<std::string> arguments = {VANTREL_PROGRAM};
   arguments.insert(arguments.end(), options.args.begin(), options.args.end());
-  vantrel::test::ChildProcess vantrel({
+  return std::make_unique<vantrel::test::ChildProcess>(vantrel::test::ChildProcess::Options{
       .args = arguments,
       .environment = environment,
       .clean_environment = true,
@@ -59,6 +63,32 @@ Outcome RunVantrel(const Options& options) {
       .stdout_terminal = options.out_terminal != nullptr ? options.out_terminal->path() : "",
       .stderr_terminal = options.err_terminal != nullptr ? options.err_terminal->path() : "",
   });
+}
+
+// Reads what the program sends to the port until count bytes came (or none for 10 seconds),
+// with the time each one arrived.
+struct Arrival {
+  char byte;
+  std::chrono::steady_clock::time_point at;
+};
+std::vector<Arrival> ReadArrivals(const Pty& port, size_t count) {
+  std::vector<Arrival> arrivals;
+  while (arrivals.size() < count) {
+    pollfd ready{port.master(), POLLIN, 0};
+    if (poll(&ready, 1, 10000) != 1) break;
+    char buffer[256];
+    const ssize_t got = read(port.master(), buffer, sizeof buffer);
+    if (got <= 0) break;
+    const auto now = std::chrono::steady_clock::now();
+    for (ssize_t i = 0; i < got; ++i) arrivals.push_back({buffer[i], now});
+  }
+  return arrivals;
+}
+
+// Runs vantrel to its end with the given arguments.
+Outcome RunVantrel(const Options& options) {
+  const std::unique_ptr<vantrel::test::ChildProcess> started = StartVantrel(options);
+  vantrel::test::ChildProcess& vantrel = *started;
 
   // The ptys are read alongside the program's outputs, so that it never waits for room in them.
   Outcome run;
@@ -178,6 +208,26 @@ TEST(SendPtyTest, PortHeldByAnotherProgramIsBusy) {
   EXPECT_EQ(run.sent, "");
 }
 
+// A sender holds the port while the test keeps the device open too, as a virtual display does:
+// the busy message names the sender, which has the lock, and not the display.
+TEST(SendPtyTest, BusyNamesTheProgramWithTheLock) {
+  Pty port;
+  const std::unique_ptr<vantrel::test::ChildProcess> holder =
+      StartVantrel({.args = {"send", "--byte-delay", "100", "--raw", "holding"}, .port = &port});
+  std::string sent;
+  for (const Arrival& arrival : ReadArrivals(port, 1)) sent += arrival.byte;
+  ASSERT_EQ(sent, "h");
+  const Outcome run = RunVantrel({.args = {"send", "-p", "1", "text"}, .port = &port});
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.err, "vantrel: COM1 (" + port.path() +
+                         "): busy, held by another program: vantrel (pid " +
+                         std::to_string(holder->pid()) + ")\n");
+  // The second run read the port alongside; the holder's bytes went on meanwhile.
+  std::string rest;
+  EXPECT_EQ(holder->Finish({{port.master(), &rest}}).status, 0);
+  EXPECT_EQ(sent + run.sent + rest, "holding");
+}
+
 TEST(SendPtyTest, DeviceGoneDuringTheWriteSaysHowMuchWasTaken) {
   Pty port;
   const std::string big(64 * 1024, 'x');
@@ -192,6 +242,116 @@ TEST(SendPtyTest, DeviceGoneDuringTheWriteSaysHowMuchWasTaken) {
   EXPECT_EQ(run.status, 10) << run.err;
   EXPECT_EQ(run.err.rfind("vantrel: COM1 (" + port.path() + "): device gone (", 0), 0u) << run.err;
   EXPECT_NE(run.err.find(" of 65536 bytes were taken\n"), std::string::npos) << run.err;
+}
+
+// Pauses for slow modules, seen in the times the bytes arrive at the other end of the port.
+TEST(SendPtyTest, PausesFollowTheBytesTheyAreAskedFor) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+    std::vector<size_t> paused_after;  // the bytes after which a pause of at least `pause` comes
+    milliseconds pause;
+  };
+  const Case cases[] = {
+      {{"send", "--byte-delay", "40", "--raw", "abcd"}, "abcd", {0, 1, 2}, milliseconds(40)},
+      {{"send", "--delay-after", "CLS=250", "ab<CLS>cd<cls>ef"},
+       "ab\x0c"
+       "cd\x0c"
+       "ef",
+       {2, 5},
+       milliseconds(250)},
+      {{"send", "--delay-after", "qda_line2=250", "--delay-after", "CLS=250", "<CLS>a<QDA_LINE2>b"},
+       "\x0c"
+       "a\xfe\xc0"
+       "b",
+       {0, 3},
+       milliseconds(250)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Pty port;
+    const std::unique_ptr<vantrel::test::ChildProcess> vantrel =
+        StartVantrel({.args = c.args, .port = &port});
+    const std::vector<Arrival> arrivals = ReadArrivals(port, c.expected.size());
+    const vantrel::test::ChildProcess::Outcome outcome = vantrel->Finish();
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::string sent;
+    for (const Arrival& arrival : arrivals) sent += arrival.byte;
+    ASSERT_EQ(sent, c.expected);
+    for (size_t i = 0; i + 1 < arrivals.size(); ++i) {
+      const auto gap = arrivals[i + 1].at - arrivals[i].at;
+      const bool paused = std::count(c.paused_after.begin(), c.paused_after.end(), i) == 1;
+      // A pause may be found a little short when the reader wakes late for the byte before it;
+      // where none was asked for, the bytes follow each other at once (a busy machine may hold
+      // one back a while, so only a whole pause's time counts as one).
+      if (paused) {
+        EXPECT_GE(gap, c.pause * 9 / 10) << "after byte " << i;
+      } else {
+        EXPECT_LT(gap, c.pause) << "after byte " << i;
+      }
+    }
+  }
+}
+
+// The time left that the progress line shows holds the pauses still to come: 96 bytes at 9600
+// baud take a tenth of a second on the line, and 96 pauses of 10 ms a second more.
+TEST(SendPtyTest, ProgressLineCountsThePauses) {
+  Pty port, terminal;
+  const Outcome run = RunVantrel({.args = {"send", "--byte-delay", "10", "--raw", "-"},
+                                  .input = std::string(96, 'p'),
+                                  .port = &port,
+                                  .err_terminal = &terminal});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.sent, std::string(96, 'p'));
+  EXPECT_EQ(run.terminal_err.rfind("\r[....................]      0/96 B   960 B/s  0:01 left", 0),
+            0u)
+      << run.terminal_err;
+  EXPECT_NE(run.terminal_err.find("[####################]     96/96 B"), std::string::npos);
+}
+
+// SIGINT or SIGTERM during a send: the program says how much went, on a line of its own after
+// the progress line, releases the port and ends with the status a shell gives for the signal.
+TEST(SendPtyTest, InterruptedSendSaysHowMuchWentAndReleasesThePort) {
+  struct Case {
+    int signal_number;
+    int status;
+    bool progress_line;
+  };
+  const Case cases[] = {{SIGINT, 130, true}, {SIGTERM, 143, false}};
+  const std::string text(200, 'i');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal_number);
+    Pty port, terminal;
+    const std::unique_ptr<vantrel::test::ChildProcess> vantrel =
+        StartVantrel({.args = {"send", "--byte-delay", "20", "--raw", "-"},
+                      .input = text,
+                      .port = &port,
+                      .err_terminal = c.progress_line ? &terminal : nullptr});
+    std::string sent;
+    for (const Arrival& arrival : ReadArrivals(port, 5)) sent += arrival.byte;
+    ASSERT_EQ(sent.size(), 5u);
+    kill(vantrel->pid(), c.signal_number);
+    std::string terminal_err;
+    std::vector<vantrel::test::ChildProcess::Tap> taps = {{port.master(), &sent}};
+    if (c.progress_line) taps.push_back({terminal.master(), &terminal_err});
+    const vantrel::test::ChildProcess::Outcome outcome = vantrel->Finish(std::move(taps));
+    EXPECT_EQ(outcome.status, c.status);
+    const std::string message =
+        "vantrel: interrupted: " + std::to_string(sent.size()) + " of 200 bytes sent\n";
+    if (c.progress_line) {
+      EXPECT_NE(terminal_err.find(" left\n" + message), std::string::npos) << terminal_err;
+    } else {
+      EXPECT_EQ(outcome.err, message);
+    }
+    EXPECT_LT(sent.size(), 200u);
+    EXPECT_EQ(sent, std::string(sent.size(), 'i'));
+
+    // The port is free for the next sender.
+    const Outcome next = RunVantrel({.args = {"send", "--raw", "next"}, .port = &port});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.sent, "next");
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 namespace vantrel::display {
 namespace {
 
+using namespace std::string_literals;
+
 // Position 0-based, column first, as the module counts.
 std::string GoTo(int column, int row) {
   return Bytes({17, column, row});
@@ -38,53 +40,53 @@ TEST(DisplayCfontzTest, TextAndPositions) {
        .size = {16, 2},
        .protocol = "cfontz"},
       {.name = "position beyond the glass",
-       .input = "ab" + GoTo(20, 0) + "c",
+       .input = "ab"s + GoTo(20, 0) + "c",
        .rows = {"abc"},
        .cursor = {0, 3},
        .not_modelled = "not modelled: 17 beyond the glass",
        .protocol = "cfontz"},
       {.name = "home keeps the text",
-       .input = "abc" + Bytes({1}) + "Z",
+       .input = "abc"s + Bytes({1}) + "Z",
        .rows = {"Zbc"},
        .cursor = {0, 1},
        .protocol = "cfontz"},
       {.name = "form feed clears and homes",
-       .input = "abc" + Bytes({12}) + "d",
+       .input = "abc"s + Bytes({12}) + "d",
        .rows = {"d"},
        .cursor = {0, 1},
        .protocol = "cfontz"},
       {.name = "backspace moves left and erases",
-       .input = "abc" + Bytes({8}),
+       .input = "abc"s + Bytes({8}),
        .rows = {"ab"},
        .cursor = {0, 2},
        .protocol = "cfontz"},
       {.name = "delete in place keeps the cursor",
-       .input = "abc" + Bytes({1, 11}),
+       .input = "abc"s + Bytes({1, 11}),
        .rows = {" bc"},
        .cursor = {0, 0},
        .protocol = "cfontz"},
       {.name = "line feed keeps the column",
-       .input = "ab" + Bytes({10}) + "c",
+       .input = "ab"s + Bytes({10}) + "c",
        .rows = {"ab", "  c"},
        .cursor = {1, 3},
        .protocol = "cfontz"},
       {.name = "carriage return",
-       .input = "abc" + Bytes({13}) + "Z",
+       .input = "abc"s + Bytes({13}) + "Z",
        .rows = {"Zbc"},
        .cursor = {0, 1},
        .protocol = "cfontz"},
       {.name = "null is ignored",
-       .input = "a" + Bytes({0}) + "b",
+       .input = "a"s + Bytes({0}) + "b",
        .rows = {"ab"},
        .cursor = {0, 2},
        .protocol = "cfontz"},
       {.name = "hidden display keeps its text",
-       .input = "Hi" + Bytes({2}),
+       .input = "Hi"s + Bytes({2}),
        .cursor = {0, 2},
        .display_on = false,
        .protocol = "cfontz"},
       {.name = "restored display",
-       .input = "Hi" + Bytes({2, 3}),
+       .input = "Hi"s + Bytes({2, 3}),
        .rows = {"Hi"},
        .cursor = {0, 2},
        .protocol = "cfontz"},
@@ -162,8 +164,8 @@ TEST(DisplayCfontzTest, LcddFrameWithABar) {
     input += Bytes({25, index, row, row, row, row, row, row, row, 0});
   }
   input += Bytes({4}) + GoTo(0, 0) + GoTo(0, 0) + Bytes({255, 255}) + " Hello " +
-           std::string(11, '\xff') + GoTo(0, 1) + "abc xyz" + Repeat(' ', 13) + GoTo(0, 2) +
-           std::string(6, '\x86') + "\x81" + Repeat(' ', 13) + GoTo(0, 3) + Repeat(' ', 20);
+           std::string(11, '\xff') + GoTo(0, 1) + "abc xyz"s + Repeat(' ', 13) + GoTo(0, 2) +
+           std::string(6, '\x86') + "\x81"s + Repeat(' ', 13) + GoTo(0, 3) + Repeat(' ', 20);
   ExpectScreen({.name = "title, string and bar",
                 .input = input,
                 .rows = {"?? Hello ???????????", "abc xyz", "*******"},

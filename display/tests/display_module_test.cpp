@@ -10,6 +10,8 @@
 namespace vantrel::display {
 namespace {
 
+using namespace std::string_literals;
+
 // The position command for a cell, as the offset-number form writes it.
 std::string Position(int row, int column, int columns = 20) {
   return Bytes({16, 64 + row * columns + column});
@@ -24,7 +26,7 @@ TEST(DisplayModuleTest, TextAndWrapping) {
        .cursor = {1, 1}},
       {.name = "last row wraps to the first",
        .input = Repeat('x', 80) + "Z",
-       .rows = {"Z" + Repeat('x', 19), Repeat('x', 20), Repeat('x', 20), Repeat('x', 20)},
+       .rows = {"Z"s + Repeat('x', 19), Repeat('x', 20), Repeat('x', 20), Repeat('x', 20)},
        .cursor = {0, 1}},
       {.name = "16x2 wraps after 16",
        .input = Repeat('a', 16) + "b",
@@ -43,31 +45,31 @@ TEST(DisplayModuleTest, TextAndWrapping) {
 TEST(DisplayModuleTest, SingleByteCommands) {
   const ScreenCase cases[] = {
       {.name = "clear empties and homes",
-       .input = "abc" + Bytes({12}) + "d",
+       .input = "abc"s + Bytes({12}) + "d",
        .rows = {"d"},
        .cursor = {0, 1}},
       {.name = "home keeps the text",
-       .input = "abc" + Bytes({1}) + "Z",
+       .input = "abc"s + Bytes({1}) + "Z",
        .rows = {"Zbc"},
        .cursor = {0, 1}},
       {.name = "backspace moves left and erases",
-       .input = "abc" + Bytes({8}),
+       .input = "abc"s + Bytes({8}),
        .rows = {"ab"},
        .cursor = {0, 2}},
       {.name = "backspace at home goes to the last cell",
-       .input = "a" + Position(3, 19) + "z" + Bytes({1, 8}),
+       .input = "a"s + Position(3, 19) + "z"s + Bytes({1, 8}),
        .rows = {"a"},
        .cursor = {3, 19}},
       {.name = "carriage return",
-       .input = "abc" + Bytes({13}) + "Z",
+       .input = "abc"s + Bytes({13}) + "Z",
        .rows = {"Zbc"},
        .cursor = {0, 1}},
       {.name = "line feed keeps the column",
-       .input = "ab" + Bytes({10}) + "c",
+       .input = "ab"s + Bytes({10}) + "c",
        .rows = {"ab", "  c"},
        .cursor = {1, 3}},
       {.name = "line feed from the last row",
-       .input = Position(3, 0) + "x" + Bytes({10}),
+       .input = Position(3, 0) + "x"s + Bytes({10}),
        .rows = {"", "", "", "x"},
        .cursor = {0, 1}},
       {.name = "underline cursor",
@@ -110,8 +112,8 @@ TEST(DisplayModuleTest, SingleByteCommands) {
 
 TEST(DisplayModuleTest, ControllerInstructions) {
   const ScreenCase cases[] = {
-      {.name = "clear", .input = "abc" + Bytes({254, 1}), .cursor = {0, 0}},
-      {.name = "home", .input = "abc" + Bytes({254, 2}) + "Z", .rows = {"Zbc"}, .cursor = {0, 1}},
+      {.name = "clear", .input = "abc"s + Bytes({254, 1}), .cursor = {0, 0}},
+      {.name = "home", .input = "abc"s + Bytes({254, 2}) + "Z", .rows = {"Zbc"}, .cursor = {0, 1}},
       {.name = "line 2 at 64",
        .input = Bytes({254, 192}) + "b",
        .rows = {"", "b"},
@@ -134,7 +136,7 @@ TEST(DisplayModuleTest, ControllerInstructions) {
        .cursor = {1, 1},
        .size = {20, 2}},
       {.name = "40x4 addresses the lower controller from row 3",
-       .input = Bytes({16, 64 + 80, 254, 128 + 3}) + "x" + Bytes({254, 192}) + "y",
+       .input = Bytes({16, 64 + 80, 254, 128 + 3}) + "x"s + Bytes({254, 192}) + "y",
        .rows = {"", "", "   x", "y"},
        .cursor = {3, 1},
        .size = {40, 4}},
@@ -153,11 +155,11 @@ TEST(DisplayModuleTest, ControllerInstructions) {
        .rows = {"", "", Repeat(' ', 18) + "ab"},
        .cursor = {0, 0}},
       {.name = "display off hides the text",
-       .input = "Hi" + Bytes({254, 8}),
+       .input = "Hi"s + Bytes({254, 8}),
        .cursor = {0, 2},
        .display_on = false},
       {.name = "display back on",
-       .input = "Hi" + Bytes({254, 8, 254, 12}),
+       .input = "Hi"s + Bytes({254, 8, 254, 12}),
        .rows = {"Hi"},
        .cursor = {0, 2}},
       {.name = "blinking block by instruction",
@@ -172,9 +174,12 @@ TEST(DisplayModuleTest, ControllerInstructions) {
        .input = Bytes({254, 15}),
        .cursor = {0, 0},
        .style = {.underline = true, .blink = true}},
-      {.name = "cursor left", .input = "abc" + Bytes({254, 16}), .rows = {"abc"}, .cursor = {0, 2}},
+      {.name = "cursor left",
+       .input = "abc"s + Bytes({254, 16}),
+       .rows = {"abc"},
+       .cursor = {0, 2}},
       {.name = "cursor right",
-       .input = "abc" + Bytes({254, 20}),
+       .input = "abc"s + Bytes({254, 20}),
        .rows = {"abc"},
        .cursor = {0, 4}},
       {.name = "cursor right counts as the controller does",
@@ -182,15 +187,15 @@ TEST(DisplayModuleTest, ControllerInstructions) {
        .rows = {"", "", "x"},
        .cursor = {2, 1}},
       {.name = "display shift left",
-       .input = "abc" + Bytes({254, 24}),
+       .input = "abc"s + Bytes({254, 24}),
        .rows = {"bc", "", Repeat(' ', 19) + "a"},
        .cursor = {0, 2}},
       {.name = "display shift right",
-       .input = "abc" + Bytes({254, 28}),
+       .input = "abc"s + Bytes({254, 28}),
        .rows = {" abc"},
        .cursor = {0, 4}},
       {.name = "function set has no effect",
-       .input = "a" + Bytes({254, 0x38}) + "b",
+       .input = "a"s + Bytes({254, 0x38}) + "b",
        .rows = {"ab"},
        .cursor = {0, 2}},
   };
@@ -200,7 +205,7 @@ TEST(DisplayModuleTest, ControllerInstructions) {
 TEST(DisplayModuleTest, CommandsNotModelled) {
   const ScreenCase cases[] = {
       {.name = "unknown control byte",
-       .input = "a" + Bytes({17}) + "b",
+       .input = "a"s + Bytes({17}) + "b",
        .rows = {"ab"},
        .cursor = {0, 2},
        .not_modelled = "not modelled: byte 17"},
@@ -251,7 +256,7 @@ TEST(DisplayModuleTest, CustomCharactersFromCgram) {
   const std::array<uint8_t, 8> heart{0, 10, 31, 31, 31, 14, 4, 0};
   const std::array<uint8_t, 8> bar{12, 12, 4, 4, 4, 4, 12, 12};
   DisplayModule module;
-  std::string input = "Hi" + Bytes({254, 64 + 8});
+  std::string input = "Hi"s + Bytes({254, 64 + 8});
   for (const uint8_t row : heart) input += static_cast<char>(row);
   // Still pattern data: bytes such as 12 and 4 do not clear or hide the cursor here.
   for (const uint8_t row : bar) input += static_cast<char>(row);

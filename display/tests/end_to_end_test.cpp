@@ -81,6 +81,54 @@ TEST_F(DisplayEndToEndTest, StopSignalWritesTheSnapshotAndRemovesTheLink) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
+// A display killed with SIGKILL leaves its link behind; the next display on that link replaces
+// it. A link to anything but a pseudo-terminal that is gone is still refused.
+TEST_F(DisplayEndToEndTest, ReplacesTheLinkOfAKilledDisplayOnly) {
+  const std::string link = dir_ + "/port";
+  {
+    Program killed({VANTREL_DISPLAY_PROGRAM, "--link", link});
+    ASSERT_TRUE(killed.Started());
+    ASSERT_FALSE(killed.ReadDevice().empty());
+    killed.Signal(SIGKILL);
+    killed.Wait();
+  }
+  ASSERT_TRUE(std::filesystem::is_symlink(link));
+  Program next({VANTREL_DISPLAY_PROGRAM, "--link", link});
+  ASSERT_TRUE(next.Started());
+  const std::string device = next.ReadDevice();
+  ASSERT_FALSE(device.empty()) << next.Stderr();
+  EXPECT_EQ(std::filesystem::read_symlink(link).string(), device);
+  Send(link, "x");
+
+  // What stands at the path otherwise stays: a link to a live pseudo-terminal (the running
+  // display's), to a file, a file, a link to a pseudo-terminal number that is no number.
+  const std::string file = dir_ + "/file";
+  std::ofstream(file) << "x";
+  struct Case {
+    std::string target;  // empty: a plain file at the path
+  };
+  const Case cases[] = {{device}, {file}, {""}, {"/dev/pts/ptmx"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const std::string path = dir_ + "/taken";
+    std::filesystem::remove(path);
+    if (c.target.empty()) {
+      std::ofstream(path) << "x";
+    } else {
+      std::filesystem::create_symlink(c.target, path);
+    }
+    Program refused({VANTREL_DISPLAY_PROGRAM, "--link", path, "--exit-after-idle", "5"});
+    ASSERT_TRUE(refused.Started());
+    EXPECT_EQ(refused.Wait(), 1);
+    const std::string err = refused.Stderr();
+    EXPECT_NE(err.find("cannot link " + path + ": File exists"), std::string::npos) << err;
+    if (!c.target.empty()) {
+      EXPECT_EQ(std::filesystem::read_symlink(path).string(), c.target);
+    }
+  }
+  EXPECT_EQ(next.Stop(), 0) << next.Stderr();
+}
+
 TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
   const std::string taken = dir_ + "/taken";
   std::ofstream(taken) << "x";
@@ -93,6 +141,9 @@ TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
       {{"--snapshot", dir_ + "/screen.bmp"}, "must end in .txt or .png"},
       {{"--exit-after-idle", "0"}, "--exit-after-idle"},
       {{"--link", taken, "--exit-after-idle", "5"}, "cannot link " + taken},
+      {{"--snapshot", dir_ + "/missing/screen.txt", "--exit-after-idle", "5"},
+       "cannot write " + dir_ + "/missing/screen.txt: No such file or directory"},
+      {{"--snapshot", dir_, "--exit-after-idle", "5"}, "must end in .txt or .png"},
       {{"--protocol", "hd44780"},
        "unknown protocol hd44780; choose one of vantrel, mtxorb, cfontz"},
   };
@@ -103,6 +154,8 @@ TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
     ASSERT_TRUE(display.Started());
     EXPECT_NE(display.Wait(), 0) << c.message;
     EXPECT_NE(display.Stderr().find(c.message), std::string::npos) << c.message;
+    // Refused before the display started: no device was offered.
+    EXPECT_EQ(display.RestOfStdout().find("VANTREL_COM1="), std::string::npos) << c.message;
   }
   EXPECT_EQ(ReadFile(taken), "x");
 }
@@ -139,7 +192,8 @@ TEST_F(DisplayEndToEndTest, ListsTheProtocols) {
   Program display({VANTREL_DISPLAY_PROGRAM, "--protocol", "list"});
   ASSERT_TRUE(display.Started());
   EXPECT_EQ(display.Wait(), 0) << display.Stderr();
-  const std::string list = "\n" + display.RestOfStdout();
+  std::string list = "\n";
+  list += display.RestOfStdout();
   for (const char* name : {"vantrel ", "mtxorb ", "cfontz "}) {
     EXPECT_NE(list.find(std::string("\n") + name), std::string::npos) << name << " in " << list;
   }

@@ -29,6 +29,8 @@
 namespace vantrel::display {
 namespace {
 
+using namespace std::string_literals;
+
 using support::Program;
 using Clock = std::chrono::steady_clock;
 using Frame = std::vector<std::string>;
@@ -296,7 +298,7 @@ TEST_P(DisplayLcddTest, ScreensEqualLcddsOwnView) {
   Expect("widget_add s last string", "success");
   Expect("widget_set s last 1 4 {" + last_row + "}", "success");
   Expect("widget_add s bar hbar", "success");
-  Expect("widget_set s bar 1 3 " + std::to_string(bar_dots), "success");
+  Expect("widget_set s bar 1 3 "s + std::to_string(bar_dots), "success");
 
   {
     SCOPED_TRACE("title, strings and a horizontal bar");
@@ -336,7 +338,7 @@ TEST_P(DisplayLcddTest, ScreensEqualLcddsOwnView) {
   Expect("widget_del s bar", "success");
   Expect("widget_set s text 1 2 {" + new_text + "}", "success");
   Expect("widget_add s column vbar", "success");
-  Expect("widget_set s column 20 4 " + std::to_string(column_dots), "success");
+  Expect("widget_set s column 20 4 "s + std::to_string(column_dots), "success");
 
   {
     SCOPED_TRACE("a vertical bar");

@@ -9,6 +9,8 @@
 namespace vantrel::display {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr int kPrefix = 254;
 
 // 254 followed by a command letter and its argument bytes.
@@ -43,7 +45,7 @@ TEST(DisplayMtxOrbTest, TextAndPositions) {
        .protocol = "mtxorb"},
       {.name = "scrolling moves the rows up at the last cell",
        .input =
-           wrap_on + Command('Q') + "A" + GoTo(1, 2) + "B" + GoTo(1, 4) + Repeat('z', 20) + "n",
+           wrap_on + Command('Q') + "A"s + GoTo(1, 2) + "B"s + GoTo(1, 4) + Repeat('z', 20) + "n",
        .rows = {"B", "", Repeat('z', 20), "n"},
        .cursor = {3, 1},
        .protocol = "mtxorb"},
@@ -63,7 +65,7 @@ TEST(DisplayMtxOrbTest, TextAndPositions) {
        .cursor = {1, 3},
        .protocol = "mtxorb"},
       {.name = "position on 40x4 row 3",
-       .input = GoTo(40, 3) + "x" + GoTo(1, 4) + "y",
+       .input = GoTo(40, 3) + "x"s + GoTo(1, 4) + "y",
        .rows = {"", "", Repeat(' ', 39) + "x", "y"},
        .cursor = {3, 1},
        .size = {40, 4},
@@ -75,29 +77,29 @@ TEST(DisplayMtxOrbTest, TextAndPositions) {
        .size = {16, 2},
        .protocol = "mtxorb"},
       {.name = "position beyond the glass",
-       .input = "ab" + GoTo(21, 1) + "c",
+       .input = "ab"s + GoTo(21, 1) + "c",
        .rows = {"abc"},
        .cursor = {0, 3},
        .not_modelled = "not modelled: FE G beyond the glass",
        .protocol = "mtxorb"},
       {.name = "home keeps the text",
-       .input = "abc" + Command('H') + "Z",
+       .input = "abc"s + Command('H') + "Z",
        .rows = {"Zbc"},
        .cursor = {0, 1},
        .protocol = "mtxorb"},
       {.name = "clear empties and homes",
-       .input = "abc" + Command('X') + "d",
+       .input = "abc"s + Command('X') + "d",
        .rows = {"d"},
        .cursor = {0, 1},
        .protocol = "mtxorb"},
       {.name = "cursor left and right",
-       .input = "abc" + Command('L') + Command('L') + "Z" + Command('M') + "Y",
+       .input = "abc"s + Command('L') + Command('L') + "Z"s + Command('M') + "Y",
        .rows = {"aZcY"},
        .cursor = {0, 4},
        .protocol = "mtxorb"},
       // No byte but 254 is a command: these are characters without a glyph here.
       {.name = "control bytes are characters",
-       .input = "a" + Bytes({10, 13}) + "b",
+       .input = "a"s + Bytes({10, 13}) + "b",
        .rows = {"a??b"},
        .cursor = {0, 4},
        .not_modelled = "not modelled: glyph 10, glyph 13",
@@ -184,7 +186,7 @@ TEST(DisplayMtxOrbTest, LcddServerScreen) {
                             Command('P', {0x7A}) + Command('B', {0}) + Command('7') + Command('6') +
                             Command('5') + Command('B', {0}) + Command('V') + Command('K') +
                             GoTo(1, 1) + GoTo(1, 1) + Bytes({255, 255}) + " LCDproc Server " +
-                            Bytes({255, 255}) + GoTo(1, 2) + "Clients: 0" + GoTo(1, 3) +
+                            Bytes({255, 255}) + GoTo(1, 2) + "Clients: 0"s + GoTo(1, 3) +
                             "Screens: 0";
   ExpectScreen({.name = "server screen",
                 .input = input,

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "picture_reader.h"
@@ -169,6 +170,27 @@ TEST_F(DisplayPictureTest, UnwritableSnapshotReportsWhy) {
   EXPECT_FALSE(error.empty());
 }
 
+// Checked at the start of a run, so that a run is not lost for a snapshot nobody can write.
+TEST_F(DisplayPictureTest, TellsBeforehandWhetherASnapshotCanBeWritten) {
+  std::ofstream(dir_ + "/file.txt") << "old";
+  struct Case {
+    std::string path;
+    std::string error;  // empty when the snapshot can be written
+  };
+  const Case cases[] = {
+      {dir_ + "/new.png", ""},
+      {dir_ + "/file.txt", ""},
+      {dir_ + "/missing/screen.txt", "No such file or directory"},
+      {dir_ + "/file.txt/screen.txt", "Not a directory"},
+      {dir_, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(CanWriteSnapshot(c.path, error), c.error.empty()) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+  }
+}
+
 TEST(DisplayTerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   DisplayModule module({16, 2});
   module.Feed("Hi\x05\x11");
@@ -176,6 +198,13 @@ TEST(DisplayTerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   EXPECT_NE(lit.find("VANTREL_COM1=/dev/pts/7"), std::string::npos);
   EXPECT_NE(lit.find("Hi\x1b[4m \x1b[0m"), std::string::npos) << "underline cursor after Hi";
   EXPECT_NE(lit.find("not modelled: byte 17"), std::string::npos);
+  size_t mentions = 0;
+  for (size_t at = lit.find("not modelled"); at != std::string::npos;
+       at = lit.find("not modelled", at + 1)) {
+    ++mentions;
+  }
+  EXPECT_EQ(mentions, 1u) << "what was not modelled is listed once";
+  EXPECT_NE(lit.find("Ctrl-C quits"), std::string::npos);
   module.Feed("\x0f");
   const std::string dark = TerminalPicture(module, "/dev/pts/7", false);
   const std::string flash = TerminalPicture(module, "/dev/pts/7", true);

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"<_5>", "E"}, TextCase{"<\\hello>", "HELLO"},
                     TextCase{"<G,g,FOO,7>", "\a\a\a"}, TextCase{"a\0<65>\0b"s, "a\0A\0b"s},
                     // Items far longer than any name.
-                    TextCase{"<\\" + std::string(300, 'q') + ",65>", std::string(300, 'Q') + "A"},
-                    TextCase{"<" + std::string(300, 'Q') + ">x", "x"}));
+                    TextCase{"<\\"s + std::string(300, 'q') + ",65>", std::string(300, 'Q') + "A"},
+                    TextCase{"<"s + std::string(300, 'Q') + ">x", "x"}));
 
 TEST(TranslateText, LeavesATextWithoutTokensUntouched) {
   ByteString text = "no <tokens here";
@@ -83,23 +83,11 @@ TEST(TranslateText, LeavesATextWithoutTokensUntouched) {
   EXPECT_EQ(text.data(), storage);
 }
 
-// Texts rich in the bytes that make, break and rescan tokens.
-ByteString RandomText(std::mt19937& random, size_t length) {
-  static const std::string kPieces[] = {"<",    ">",   ",",  "0",   "6",   "5",         "60",
-                                        "62",   "256", "A",  "a",   "z",   "_",         "\\",
-                                        " ",    "\0"s, "{",  "CLS", "cls", "QDA_LINE2", "G",
-                                        "\xFF", "<6",  "0>", "_5",  "\\x", "NUL"};
-  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
-  ByteString text;
-  while (text.size() < length) text += kPieces[pick(random)];
-  return text;
-}
-
 TEST(TranslateText, MatchesTheRebuildLoopOnRandomTexts) {
   std::mt19937 random(20261213);
   std::uniform_int_distribution<size_t> length(0, 64);
   for (int i = 0; i < 100000; ++i) {
-    ByteString text = RandomText(random, i % 1000 == 0 ? 4096 : length(random));
+    ByteString text = oracle::RandomText(random, i % 1000 == 0 ? 4096 : length(random));
     const ByteString original = text;
     const ByteString expected = oracle::TranslateText(original);
     ASSERT_EQ(TranslateText(text), expected) << "text: " << testing::PrintToString(original);

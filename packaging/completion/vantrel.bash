@@ -80,7 +80,14 @@ _vantrel() {
         _filedir
         return
         ;;
-    --exit-after-idle)
+    --exit-after-idle | --byte-delay)
+        return
+        ;;
+    --delay-after)
+        # A code name, then '=' and the pause in milliseconds.
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -S '=' -W "$(_vantrel_code_names "$program")" -- "${cur^^}"))
+        compopt -o nospace
         return
         ;;
     esac

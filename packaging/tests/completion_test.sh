@@ -50,14 +50,15 @@ check() {
 check "send" no vantrel se
 check "send translate names ports version display" no vantrel ''
 check "-h --help -V --version" no vantrel -
-check "-h --help -f --file -p --port -b --baud --device --raw" no vantrel send -
-check "-h --help -f --file -o --output --raw" no vantrel translate -
+check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after" no vantrel send -
+check "-h --help -f --file -o --output --raw --strict" no vantrel translate -
 check "--help --size --protocol --link --snapshot --exit-after-idle" no vantrel display --
 check "1 2 3 4 5 6 7 8" no vantrel send -p ''
 check "9600" no vantrel send --baud 9
 check "hex raw" no vantrel translate -o ''
 check "40x2 40x4" no vantrel display --size 4
 check "mtxorb" no vantrel display --protocol m
+check "CLS= CLR_COL= CLEAR= CLEAR_SCREEN= CLEAR_TO_BYTE=" yes vantrel send --delay-after cl
 check "$tmp/ttyA $tmp/ttyB" no vantrel send --device "$tmp/tty"
 check "$tmp/ttyA $tmp/ttyB" no vantrel send -p 2 -f "$tmp/tty"
 # Code names inside a token still open, after its '<' or a comma, in any case.

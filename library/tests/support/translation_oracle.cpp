@@ -1,6 +1,8 @@
 #include "translation_oracle.h"
 
+#include <iterator>
 #include <optional>
+#include <string>
 
 #include "code_names.h"
 
@@ -64,6 +66,18 @@ ByteString TranslateText(ByteString text) {
     text = left + TranslateToken(body) + right;
     search_start = token->start;
   }
+  return text;
+}
+
+ByteString RandomText(std::mt19937& random, size_t length) {
+  using namespace std::string_literals;
+  static const std::string kPieces[] = {"<",    ">",   ",",  "0",   "6",   "5",         "60",
+                                        "62",   "256", "A",  "a",   "z",   "_",         "\\",
+                                        " ",    "\0"s, "{",  "CLS", "cls", "QDA_LINE2", "G",
+                                        "\xFF", "<6",  "0>", "_5",  "\\x", "NUL"};
+  std::uniform_int_distribution<size_t> pick(0, std::size(kPieces) - 1);
+  ByteString text;
+  while (text.size() < length) text += kPieces[pick(random)];
   return text;
 }
 

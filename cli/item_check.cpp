@@ -1,0 +1,88 @@
+#include "item_check.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+
+#include "names.h"
+#include "token_items.h"
+
+namespace vantrel::cli {
+namespace {
+
+// Turns offsets into places, counting lines from where the last place was found: the items
+// come in order, so the text is read about once.
+class PlaceFinder {
+ public:
+  explicit PlaceFinder(std::string_view text) : text_(text) {}
+
+  std::string operator()(size_t offset) {
+    // A token read again is placed at an earlier token; count from the start then.
+    if (offset < at_) *this = PlaceFinder(text_);
+    for (; at_ < offset; ++at_) {
+      if (text_[at_] == '\n') {
+        ++line_;
+        line_start_ = at_ + 1;
+      }
+    }
+    return std::to_string(line_) + ":" + std::to_string(offset - line_start_ + 1);
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+  size_t line_ = 1;
+  size_t line_start_ = 0;
+};
+
+// Why an item yields nothing, by the form it has.
+std::string SilentItemWarning(std::string_view item, const std::string& place) {
+  std::string warning;
+  if (!item.empty() && item.front() == '_') {
+    warning = "malformed cursor position ";
+    warning.append(item).append(" at ").append(place);
+    return warning.append(": _ takes digits only (<_5> is 69)");
+  }
+  if (!item.empty() && item.front() == '\\') {
+    warning = "empty text ";
+    warning.append(item).append(" at ").append(place);
+    return warning.append(": \\ takes the text after it (<\\abc> is 65 66 67)");
+  }
+  warning = "unknown code name ";
+  warning.append(item).append(" at ").append(place);
+  return warning.append(DidYouMean(item));
+}
+
+bool SameName(std::string_view item, std::string_view name) {
+  return std::equal(item.begin(), item.end(), name.begin(), name.end(), [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+  });
+}
+
+}  // namespace
+
+size_t CheckItems(std::string_view text, std::span<const NamedDelay> delays, Pacing* pacing,
+                  std::ostream& err) {
+  PlaceFinder place(text);
+  size_t silent = 0;
+  VisitTokenItems(text, [&](const TokenItem& item) {
+    if (item.byte_count == 0) {
+      if (++silent <= kMostItemWarnings) {
+        err << "vantrel: " << SilentItemWarning(item.text, place(item.position)) << "\n";
+      }
+      return;
+    }
+    if (item.output_position == kReadAgain) return;
+    for (const NamedDelay& delay : delays) {
+      if (SameName(item.text, delay.name)) {
+        pacing->AddPause(item.output_position + item.byte_count, delay.length);
+      }
+    }
+  });
+  if (silent > kMostItemWarnings) {
+    err << "vantrel: and " << silent - kMostItemWarnings << " more items that give no bytes\n";
+  }
+  return silent;
+}
+
+}  // namespace vantrel::cli

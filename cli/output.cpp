@@ -1,0 +1,41 @@
+#include "output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace vantrel::cli {
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+int FlushStandardOutput() {
+  errno = 0;
+  std::cout.flush();
+  int error = std::cout.fail() ? errno : 0;
+  // std::cout writes through stdout, which keeps the error of a write that failed earlier.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (error == 0) error = errno;
+  } else if (!std::cout.fail()) {
+    return 0;
+  }
+  return error != 0 ? error : EIO;
+}
+
+void ReportOutputFailure(int error, std::ostream& err) {
+  err << "vantrel: standard output: cannot write: " << std::strerror(error) << "\n";
+}
+
+}  // namespace vantrel::cli

@@ -1,0 +1,21 @@
+// The translation of a large text where it lies, without a second copy of it.
+#pragma once
+
+#include <cstddef>
+
+namespace vantrel {
+
+// How many bytes TranslateInPlace hands to TranslateText at a time, about.
+inline constexpr size_t kTranslationPieceSize = 64 * 1024;
+
+// Translates text[0, size) as TranslateText does, writing the result over the text from its
+// start, and returns the translated length (never more than size).
+//
+// The text is worked through in pieces of about piece_size bytes, each cut just before a byte
+// that can be neither inside a token nor end one (a '<' or a byte outside token bodies), so no
+// token and no byte read again straddles a cut. The extra memory is then one piece, not a copy
+// of the text; only a run of more than piece_size bytes without such a byte makes a larger
+// piece.
+size_t TranslateInPlace(char* text, size_t size, size_t piece_size = kTranslationPieceSize);
+
+}  // namespace vantrel
