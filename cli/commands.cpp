@@ -75,14 +75,18 @@ void AddSendCommand(CLI::App& app) {
   command->add_option("-b,--baud", options->baud_rate, "Baud rate: 1200, 2400, 4800 or 9600")
       ->type_name("RATE")
       ->capture_default_str();
-  command->add_option("--device", options->device, "Write to this device instead of a port")
-      ->type_name("PATH")
+  command
+      ->add_option("--device", options->device,
+                   "Write to this device instead of a port: a device file, or a port served\n"
+                   "over the network, rfc2217://HOST:PORT or tcp://HOST:PORT")
+      ->type_name("PATH|URL")
       ->excludes("--port");
   command->add_flag("--raw", options->raw, "Write the text unchanged, without translating codes");
   command->footer(
       "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
       "The line runs at 8 data bits, no parity, one stop bit. A write longer than about a\n"
-      "second shows its progress on standard error when that is a terminal.\n\n" +
+      "second shows its progress on standard error when that is a terminal. Over tcp:// the\n"
+      "server's port keeps the rate of its own configuration.\n\n" +
       ExitStatusTable());
   command->callback([options] {
     const SendTarget target{options->port, options->baud_rate, options->device};
@@ -154,7 +158,8 @@ void AddPortsCommand(CLI::App& app) {
   command->footer(
       "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
       "Nothing is opened (opening a serial port raises DTR, which resets some boards):\n"
-      "ACCESS is what access(2) says, HELD BY comes from the descriptors in /proc.");
+      "ACCESS is what access(2) says, HELD BY comes from the descriptors in /proc. A port\n"
+      "mapped to a network address (rfc2217:// or tcp://) is shown, not connected to.");
   command->callback([] { std::cout << PortsReport(); });
 }
 

@@ -22,6 +22,10 @@ enum class ExitStatus : int {
   kNotSerialDevice = 8,
   kWriteTimedOut = 9,
   kDeviceGone = 10,
+  // Network ports (rfc2217:// and tcp://).
+  kHostNotFound = 11,     // also a malformed address
+  kNoConnection = 12,     // refused, unreachable or unanswered
+  kProtocolFailure = 13,  // the server broke or refused the protocol
 };
 
 // The exit statuses as the help epilog and the manual list them, one per line.

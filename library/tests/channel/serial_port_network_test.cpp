@@ -23,6 +23,7 @@
 #include "serial_port.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
+#include "support/tcp_server.h"
 #include "telnet_codec.h"
 
 namespace vantrel {
@@ -32,6 +33,9 @@ using namespace std::string_literals;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using test::PtyPair;
+using test::ReadSome;
+using test::ReadUntilClosed;
+using test::SendAll;
 using test::Ser2netServer;
 using Protocol = Ser2netServer::Protocol;
 
@@ -170,19 +174,6 @@ TEST_F(Ser2netTest, AServerKilledMidWriteIsTheConnectionClosed) {
   EXPECT_TRUE(channel.Close());
 }
 
-// A port nobody listens on now.
-int FreeTcpPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 TEST(NetworkAddressTest, ReadsHostAndPortOfBothKinds) {
   struct Case {
     const char* name;
@@ -221,7 +212,7 @@ TEST(NetworkAddressTest, ReadsHostAndPortOfBothKinds) {
 }
 
 TEST(NetworkPortTest, AddressesThatReachNoServerFailToOpen) {
-  const std::string nobody = "127.0.0.1:" + std::to_string(FreeTcpPort());
+  const std::string nobody = "127.0.0.1:" + std::to_string(test::FreeTcpPort());
   struct Case {
     std::string address;
     std::error_code expected;
@@ -265,52 +256,7 @@ TEST(NetworkPortTest, AHostThatDoesNotAnswerIsGivenUpOn) {
   close(listener);
 }
 
-// A server of the test's own on 127.0.0.1: it accepts one connection and runs serve on it in a
-// thread of its own. receive_buffer, when not 0, keeps the server's socket small.
-class FakeServer {
- public:
-  using Serve = std::function<void(int connection)>;
-
-  explicit FakeServer(Serve serve, int receive_buffer = 0) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receive_buffer != 0) {
-      setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 1);
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, serve = std::move(serve)] {
-      pollfd wait{listener_, POLLIN, 0};
-      if (poll(&wait, 1, 60'000) != 1) return;
-      const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection == -1) return;
-      serve(connection);
-      close(connection);
-    });
-  }
-  ~FakeServer() {
-    thread_.join();
-    close(listener_);
-  }
-  FakeServer(const FakeServer&) = delete;
-  FakeServer& operator=(const FakeServer&) = delete;
-
-  std::string Address(const char* scheme = "rfc2217") const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
-  }
-
- private:
-  int listener_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-};
-
-// Raises a flag when it goes: declared after a FakeServer, it lets the server's thread end
+// Raises a flag when it goes: declared after a TcpServer, it lets the server's thread end
 // before the server is joined, also when an assertion ends the test early.
 class RaiseOnExit {
  public:
@@ -322,30 +268,6 @@ class RaiseOnExit {
  private:
   std::atomic<bool>& flag_;
 };
-
-void SendAll(int fd, const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t count = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (count <= 0) return;
-    sent += static_cast<size_t>(count);
-  }
-}
-
-// What the client sends next, or "" when it has closed the connection (or reset it), or when
-// nothing came for a minute.
-std::string ReadSome(int fd) {
-  pollfd wait{fd, POLLIN, 0};
-  if (poll(&wait, 1, 60'000) != 1) return "";
-  char buffer[65536];
-  const ssize_t count = recv(fd, buffer, sizeof buffer, 0);
-  return count > 0 ? std::string(buffer, static_cast<size_t>(count)) : "";
-}
-
-void ReadUntilClosed(int fd) {
-  while (!ReadSome(fd).empty()) {
-  }
-}
 
 // A small RFC 2217 server of the test's own: it greets the client, answers each COM port request
 // with answer's value (by default the request's own, and 9600 for a rate query), and sends
@@ -383,21 +305,21 @@ void ServeComPort(int fd, const ComPortScript& script) {
   }
 }
 
-FakeServer::Serve Greeting(std::string bytes) {
+test::TcpServer::Serve Greeting(std::string bytes) {
   return [bytes](int fd) {
     SendAll(fd, bytes);
     ReadUntilClosed(fd);
   };
 }
 
-FakeServer::Serve ComPortServer(ComPortScript script) {
+test::TcpServer::Serve ComPortServer(ComPortScript script) {
   return [script](int fd) { ServeComPort(fd, script); };
 }
 
 TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
   struct Case {
     const char* name;
-    FakeServer::Serve serve;
+    test::TcpServer::Serve serve;
     std::error_code expected;
   };
   const Case cases[] = {
@@ -417,9 +339,9 @@ TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeServer server(c.serve);
+    test::TcpServer server(c.serve);
     SerialChannel channel;
-    EXPECT_FALSE(channel.OpenDevicePath(server.Address().c_str()));
+    EXPECT_FALSE(channel.OpenDevicePath(server.Address("rfc2217").c_str()));
     EXPECT_EQ(channel.LastError(), c.expected) << channel.LastError().message();
     EXPECT_FALSE(channel.IsOpen());
   }
@@ -427,11 +349,12 @@ TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
 
 TEST(FakeServerTest, ARefusedSettingFailsAloneAndTheChannelStaysOpen) {
   // The server keeps its port at 9600 whatever the client asks.
-  FakeServer server(ComPortServer({.answer = [](uint8_t command, const std::string& value) {
+  test::TcpServer server(ComPortServer({.answer = [](uint8_t command, const std::string& value) {
     return command == 1 ? "\0\0\x25\x80"s : value;
   }}));
   SerialChannel channel;
-  ASSERT_TRUE(channel.OpenDevicePath(server.Address().c_str())) << channel.LastError().message();
+  ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
+      << channel.LastError().message();
   EXPECT_FALSE(channel.SetBaudRate(2400));
   EXPECT_EQ(channel.LastError(), NetworkError::kSettingRefused);
   EXPECT_TRUE(channel.IsOpen());
@@ -441,9 +364,10 @@ TEST(FakeServerTest, ARefusedSettingFailsAloneAndTheChannelStaysOpen) {
 }
 
 TEST(FakeServerTest, NonsenseDuringAWriteFailsTheWrite) {
-  FakeServer server(ComPortServer({.trouble_after = 1000, .trouble = "\xff\x11"}));
+  test::TcpServer server(ComPortServer({.trouble_after = 1000, .trouble = "\xff\x11"}));
   SerialChannel channel;
-  ASSERT_TRUE(channel.OpenDevicePath(server.Address().c_str())) << channel.LastError().message();
+  ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
+      << channel.LastError().message();
   const std::string bytes(4 << 20, 'n');
   size_t written = 0;
   EXPECT_FALSE(channel.Write(bytes.data(), bytes.size(), &written));
@@ -461,7 +385,7 @@ TEST(FakeServerTest, NonsenseDuringAWriteFailsTheWrite) {
 TEST(FakeServerTest, AWriteToAServerThatStopsReadingTimesOutAndIsCut) {
   std::promise<std::string> server_saw;
   std::atomic<bool> timed_out = false;
-  FakeServer server(
+  test::TcpServer server(
       [&](int fd) {
         while (!timed_out) std::this_thread::sleep_for(milliseconds(10));
         std::string received;
@@ -492,7 +416,7 @@ TEST(FakeServerTest, AWriteToAServerThatStopsReadingTimesOutAndIsCut) {
 TEST(FakeServerTest, CloseFromAnotherThreadEndsAStalledWrite) {
   std::atomic<bool> done = false;
   std::atomic<size_t> first_read = 0;
-  FakeServer server(
+  test::TcpServer server(
       [&](int fd) {
         first_read = ReadSome(fd).size();
         while (!done) std::this_thread::sleep_for(milliseconds(10));

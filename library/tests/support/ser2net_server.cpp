@@ -1,9 +1,6 @@
 #include "ser2net_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tcp_server.h"
+
 namespace vantrel::test {
 namespace {
 
@@ -23,22 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStartTime = std::chrono::seconds(20);
 constexpr auto kStopTime = std::chrono::seconds(10);
 constexpr int kAttempts = 3;
-
-// A port nobody listens on now; someone may take it before ser2net does, which Start notices.
-int FreeTcpPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
-}
 
 // The inodes of the sockets that listen on 127.0.0.1:port, from the kernel's table.
 std::set<std::string> ListeningSockets(int port) {
@@ -86,6 +69,8 @@ bool Ser2netServer::Start() {
   tcp_ports_.clear();
   std::ostringstream config;
   for (size_t i = 0; i < ports_.size(); ++i) {
+    // Someone may take the port before ser2net does: Listening then fails, and Start is tried
+    // again on others.
     tcp_ports_.push_back(FreeTcpPort());
     config << "connection: &port" << i << "\n"
            << "  accepter: "
