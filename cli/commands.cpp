@@ -149,8 +149,11 @@ void AddSendCommand(CLI::App& app) {
   command->add_option("-b,--baud", options->baud_rate, "Baud rate: 1200, 2400, 4800 or 9600")
       ->type_name("RATE")
       ->capture_default_str();
-  command->add_option("--device", options->device, "Write to this device instead of a port")
-      ->type_name("PATH")
+  command
+      ->add_option("--device", options->device,
+                   "Write to this device instead of a port: a device file, or a port served\n"
+                   "over the network, rfc2217://HOST:PORT or tcp://HOST:PORT")
+      ->type_name("PATH|URL")
       ->excludes("--port");
   command->add_flag("--raw", options->raw, "Write the text unchanged, without translating codes");
   AddStrictFlag(command, options->strict);
@@ -172,7 +175,7 @@ void AddSendCommand(CLI::App& app) {
       "The line runs at 8 data bits, no parity, one stop bit. A write longer than about a\n"
       "second (pauses included) shows its progress on standard error when that is a\n"
       "terminal. Ctrl-C or SIGTERM stops a send between two writes and says how many bytes\n"
-      "went.\n"
+      "went. Over tcp:// the server's port keeps the rate of its own configuration.\n"
       "The exit statuses are listed in vantrel --help.");
   command->callback([options] {
     const SendTarget target{options->port, options->baud_rate, options->device};
@@ -261,6 +264,7 @@ void AddPortsCommand(CLI::App& app) {
       "Nothing is opened (opening a serial port raises DTR, which resets some boards):\n"
       "ACCESS is what access(2) says; HELD BY names the program with the port's lock, a sender\n"
       "using it (from /proc/locks), OPEN IN any other with the device open (from /proc/PID/fd).\n"
+      "A port mapped to a network address (rfc2217:// or tcp://) is shown, not connected to.\n"
       "Below the ports come the USB serial devices that no port maps, from /dev and sysfs.");
   // The tree where /dev and /sys are looked for: "/", or in tests a tree made to stand for it.
   auto root = std::make_shared<std::string>("/");

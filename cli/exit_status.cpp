@@ -1,6 +1,9 @@
 #include "exit_status.h"
 
 #include <cerrno>
+#include <optional>
+
+#include "network_port.h"
 
 #include "serial_channel.h"
 
@@ -12,6 +15,30 @@ bool Is(std::error_code error, int value) {
   return (error.category() == std::generic_category() ||
           error.category() == std::system_category()) &&
          error.value() == value;
+}
+
+// The status of a failure that only network ports meet, or nothing for any other.
+std::optional<ExitStatus> NetworkStatus(std::error_code error) {
+  if (error.category() == NetworkCategory()) {
+    switch (static_cast<NetworkError>(error.value())) {
+      case NetworkError::kMalformedAddress:
+      case NetworkError::kHostNotFound:
+        return ExitStatus::kHostNotFound;
+      case NetworkError::kNoAnswer:
+        return ExitStatus::kNoConnection;
+      case NetworkError::kConnectionClosed:
+        return ExitStatus::kDeviceGone;
+      case NetworkError::kNotRfc2217:
+      case NetworkError::kNoReply:
+      case NetworkError::kSettingRefused:
+      case NetworkError::kBrokenTelnet:
+        return ExitStatus::kProtocolFailure;
+    }
+  }
+  if (Is(error, ECONNREFUSED) || Is(error, ENETUNREACH) || Is(error, EHOSTUNREACH)) {
+    return ExitStatus::kNoConnection;
+  }
+  return std::nullopt;
 }
 
 std::string BytesTaken(size_t written, size_t total) {
@@ -34,6 +61,9 @@ std::string ExitStatusTable() {
          "  8   not a serial device\n"
          "  9   write timed out\n"
          "  10  device gone during the write\n"
+         "  11  network host not found, or a malformed rfc2217:// or tcp:// address\n"
+         "  12  no connection: refused, unreachable or unanswered\n"
+         "  13  the server broke or refused the protocol (Telnet, RFC 2217)\n"
          "  130 send interrupted by SIGINT (Ctrl-C), after saying how many bytes went\n"
          "  143 send ended by SIGTERM, after saying how many bytes went\n";
 }
@@ -52,6 +82,13 @@ Failure OpenFailure(const PortLabel& label, std::error_code error,
             what + ": the system console, not used as a port unless chosen on purpose\n" +
                 "hint: to send to it all the same, set VANTREL_" + label.port + "=" + label.device +
                 " or name it with --device " + label.device + "\n"};
+  }
+  if (const std::optional<ExitStatus> status = NetworkStatus(error)) {
+    const char* cannot = *status == ExitStatus::kNoConnection ? ": cannot connect: " : ": ";
+    return {*status, what + cannot + error.message() + "\n"};
+  }
+  if (IsNetworkAddress(label.device) && Is(error, EBUSY)) {
+    return {ExitStatus::kBusy, what + ": busy, the server serves another client\n"};
   }
   if (Is(error, ENOENT) || Is(error, ENOTDIR) || Is(error, ENXIO) || Is(error, ENODEV)) {
     std::string message = what + ": no such device\n";
@@ -84,6 +121,10 @@ Failure OpenFailure(const PortLabel& label, std::error_code error,
 }
 
 Failure SettingFailure(const PortLabel& label, std::error_code error) {
+  if (const std::optional<ExitStatus> status = NetworkStatus(error)) {
+    return {*status,
+            Describe(label) + ": cannot apply the line settings: " + error.message() + "\n"};
+  }
   if (Is(error, ENOTTY) || Is(error, EINVAL)) {
     return {ExitStatus::kNotSerialDevice, Describe(label) + ": not a serial device\n"};
   }
@@ -97,12 +138,14 @@ Failure WriteFailure(const PortLabel& label, std::error_code error, size_t writt
     return {ExitStatus::kWriteTimedOut,
             what + ": write timed out; " + BytesTaken(written, total) + "\n"};
   }
-  if (Is(error, EIO) || Is(error, ENXIO) || Is(error, ENODEV) || Is(error, EPIPE) ||
-      Is(error, ENOENT) || Is(error, EBADF)) {
+  const std::optional<ExitStatus> network = NetworkStatus(error);
+  if (network == ExitStatus::kDeviceGone || Is(error, EIO) || Is(error, ENXIO) ||
+      Is(error, ENODEV) || Is(error, EPIPE) || Is(error, ENOENT) || Is(error, EBADF) ||
+      Is(error, ENOTCONN)) {
     return {ExitStatus::kDeviceGone,
             what + ": device gone (" + error.message() + "); " + BytesTaken(written, total) + "\n"};
   }
-  return {ExitStatus::kFailure,
+  return {network.value_or(ExitStatus::kFailure),
           what + ": write failed (" + error.message() + "); " + BytesTaken(written, total) + "\n"};
 }
 

@@ -22,6 +22,10 @@ enum class ExitStatus : int {
   kNotSerialDevice = 8,
   kWriteTimedOut = 9,
   kDeviceGone = 10,
+  // Network ports (rfc2217:// and tcp://).
+  kHostNotFound = 11,     // also a malformed address
+  kNoConnection = 12,     // refused, unreachable or unanswered
+  kProtocolFailure = 13,  // the server broke or refused the protocol
   kInterrupted = 130,  // SIGINT during a send, as a shell reports a program it ended
   kTerminated = 143,   // SIGTERM during a send
 };

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "line_rules.h"
+#include "network_port.h"
 #include "serial_port_names.h"
 
 namespace vantrel::cli {
@@ -172,19 +173,30 @@ std::string PortsReport() {
   std::string report = "PORT  EXISTS  TERMINAL   ACCESS  DEVICE (FROM), HELD BY\n";
   for (int port = 1; port <= kPortCount; ++port) {
     const PortDevice device = DeviceForPort(static_cast<unsigned>(port));
+    const std::string from =
+        device.from_environment ? "VANTREL_COM" + std::to_string(port) : "default";
+    char columns[64];
+    // A network port is named, not connected to: the server would take the connection for a
+    // client's, and its port is not ours to look at.
+    if (IsNetworkAddress(device.path)) {
+      const std::optional<NetworkAddress> address = ParseNetworkAddress(device.path);
+      std::snprintf(columns, sizeof columns, "COM%d  %-6s  %-9s  %-6s  ", port, "-", "network",
+                    "-");
+      report += columns + device.path + " (" + from + ") [" +
+                (address ? ProtocolName(address->protocol) : "malformed address") + "]\n";
+      continue;
+    }
     const DeviceFacts facts = InspectDevice(device.path);
     std::string terminal = "-";
     if (facts.exists) {
       terminal = !facts.character_device ? "no (file)" : facts.tty_driver.empty() ? "no" : "yes";
     }
-    char columns[64];
     std::snprintf(columns, sizeof columns, "COM%d  %-6s  %-9s  %-6s  ", port,
                   facts.exists ? "yes" : "no", terminal.c_str(),
                   !facts.exists      ? "-"
                   : facts.accessible ? "rw"
                                      : "denied");
-    report += columns + device.path + " (" +
-              (device.from_environment ? "VANTREL_COM" + std::to_string(port) : "default") + ")";
+    report += columns + device.path + " (" + from + ")";
     if (!facts.tty_driver.empty()) report += " [" + facts.tty_driver + "]";
     report += HolderList(", held by ", facts.lock_holders, {});
     report += HolderList(", open in ", facts.holders, facts.lock_holders);

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config python3 clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev qt6-base-dev
   mingw-w64 wine wine64 fonts-wine xvfb xauth x11-utils imagemagick socat fonts-liberation2
-  qemu-user wine32:i386 lcdproc time
+  qemu-user wine32:i386 lcdproc time ser2net
   scdoc lintian nsis dpkg-dev file man-db bash-completion
 )
 # The 32-bit Wine comes from the i386 architecture.

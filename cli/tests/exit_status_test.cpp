@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "network_port.h"
 #include "serial_channel.h"
 
 namespace vantrel::cli {
@@ -72,9 +73,59 @@ TEST(OpenFailureTest, BusyNamesTheHolders) {
             "socat (pid 9000)\n");
 }
 
+TEST(OpenFailureTest, NetworkFailuresHaveStatusesOfTheirOwn) {
+  const PortLabel com1{"COM1", "rfc2217://display.local:2001"};
+  struct Case {
+    std::error_code error;
+    ExitStatus status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {NetworkError::kMalformedAddress, ExitStatus::kHostNotFound,
+       "COM1 (rfc2217://display.local:2001): malformed network address: write "
+       "rfc2217://HOST:PORT or tcp://HOST:PORT\n"},
+      {NetworkError::kHostNotFound, ExitStatus::kHostNotFound,
+       "COM1 (rfc2217://display.local:2001): host not found\n"},
+      {Errno(ECONNREFUSED), ExitStatus::kNoConnection,
+       "COM1 (rfc2217://display.local:2001): cannot connect: " + Errno(ECONNREFUSED).message() +
+           "\n"},
+      {Errno(ENETUNREACH), ExitStatus::kNoConnection,
+       "COM1 (rfc2217://display.local:2001): cannot connect: " + Errno(ENETUNREACH).message() +
+           "\n"},
+      {NetworkError::kNoAnswer, ExitStatus::kNoConnection,
+       "COM1 (rfc2217://display.local:2001): cannot connect: no answer from the host\n"},
+      {NetworkError::kBrokenTelnet, ExitStatus::kProtocolFailure,
+       "COM1 (rfc2217://display.local:2001): the server broke the Telnet protocol\n"},
+      {NetworkError::kNotRfc2217, ExitStatus::kProtocolFailure,
+       "COM1 (rfc2217://display.local:2001): " +
+           std::error_code(NetworkError::kNotRfc2217).message() + "\n"},
+      {NetworkError::kNoReply, ExitStatus::kProtocolFailure,
+       "COM1 (rfc2217://display.local:2001): " + std::error_code(NetworkError::kNoReply).message() +
+           "\n"},
+      // The server hung up at once: its port is another client's, and no local program holds it.
+      {Errno(EBUSY), ExitStatus::kBusy,
+       "COM1 (rfc2217://display.local:2001): busy, the server serves another client\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error.message());
+    const Failure failure = OpenFailure(com1, c.error);
+    EXPECT_EQ(failure.status, c.status);
+    EXPECT_EQ(failure.message, c.message);
+  }
+}
+
 TEST(SettingFailureTest, ANonTerminalIsNoSerialDevice) {
   EXPECT_EQ(SettingFailure(kCom3, Errno(ENOTTY)).status, ExitStatus::kNotSerialDevice);
   EXPECT_EQ(SettingFailure(kCom3, Errno(EIO)).status, ExitStatus::kFailure);
+}
+
+TEST(SettingFailureTest, AServerThatRefusesASettingBreaksTheProtocol) {
+  const Failure failure =
+      SettingFailure({"", "rfc2217://kiosk:2001"}, NetworkError::kSettingRefused);
+  EXPECT_EQ(failure.status, ExitStatus::kProtocolFailure);
+  EXPECT_EQ(failure.message,
+            "rfc2217://kiosk:2001: cannot apply the line settings: the server refused the line "
+            "setting\n");
 }
 
 TEST(WriteFailureTest, SaysHowManyBytesWereTaken) {
@@ -95,6 +146,16 @@ TEST(WriteFailureTest, SaysHowManyBytesWereTaken) {
       {Errno(ENOSPC), ExitStatus::kFailure,
        "COM3 (/dev/ttyUSB0): write failed (" + Errno(ENOSPC).message() +
            "); 120 of 4096 bytes were taken\n"},
+      // Network ports.
+      {NetworkError::kConnectionClosed, ExitStatus::kDeviceGone,
+       "COM3 (/dev/ttyUSB0): device gone (connection closed by the server); 120 of 4096 bytes "
+       "were taken\n"},
+      {Errno(ENOTCONN), ExitStatus::kDeviceGone,
+       "COM3 (/dev/ttyUSB0): device gone (" + Errno(ENOTCONN).message() +
+           "); 120 of 4096 bytes were taken\n"},
+      {NetworkError::kBrokenTelnet, ExitStatus::kProtocolFailure,
+       "COM3 (/dev/ttyUSB0): write failed (the server broke the Telnet protocol); 120 of 4096 "
+       "bytes were taken\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error.message());
@@ -106,7 +167,7 @@ TEST(WriteFailureTest, SaysHowManyBytesWereTaken) {
 
 TEST(ExitStatusTableTest, ListsEveryStatusOnce) {
   const std::string table = ExitStatusTable();
-  for (int status = 0; status <= static_cast<int>(ExitStatus::kDeviceGone); ++status) {
+  for (int status = 0; status <= static_cast<int>(ExitStatus::kProtocolFailure); ++status) {
     const std::string line = "\n  " + std::to_string(status) + " ";
     EXPECT_NE(table.find(line), std::string::npos) << status;
     EXPECT_EQ(table.find(line), table.rfind(line)) << status;

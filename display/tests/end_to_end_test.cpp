@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "support/ser2net_server.h"
 
 namespace vantrel::display {
 namespace {
@@ -232,6 +234,32 @@ TEST_F(DisplayEndToEndTest, SendersShowOnTheDisplay) {
     EXPECT_EQ(display.Wait(), 0) << display.Stderr();
     EXPECT_EQ(ReadFile(snapshot), expected);
   }
+}
+
+// The display on another machine: ser2net serves its pseudo-terminal over RFC 2217, and the
+// command-line sender writes to that address. The screen is asked for (SIGUSR1) until it shows
+// the text, as the sender ends before the display has drawn it.
+TEST_F(DisplayEndToEndTest, ReachedThroughSer2net) {
+  Program display({VANTREL_PROGRAM, "display", "--size", "20x2"});
+  ASSERT_TRUE(display.Started());
+  const std::string device = display.ReadDevice();
+  ASSERT_FALSE(device.empty());
+  test::Ser2netServer server({{test::Ser2netServer::Protocol::kRfc2217, device}});
+
+  Program sender({VANTREL_PROGRAM, "send", "--device", server.Address(0), "-b", "2400",
+                  "<CLS>Vantrel<QDA_LINE2>over ser2net"});
+  ASSERT_TRUE(sender.Started());
+  EXPECT_EQ(sender.Wait(), 0) << sender.Stderr();
+
+  const std::vector<std::string> expected{"Vantrel             ", "over ser2net        "};
+  std::vector<std::string> screen;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  do {
+    display.Signal(SIGUSR1);
+    screen = display.ReadFrame();
+  } while (!screen.empty() && screen != expected && std::chrono::steady_clock::now() < give_up);
+  EXPECT_EQ(screen, expected);
+  EXPECT_EQ(display.Stop(), 0) << display.Stderr();
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ class SerialPort {
 };
 
 // Opens the device at device_path for exclusive reading and writing. Returns the open port, or
-// null with error saying why. Each back-end file defines it for its platform.
+// null with error saying why. Each back-end file defines it for its platform; on Linux a network
+// address goes to the network back-end (network_port.h).
 std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error);
 
 // The device path that a port name ("COM" and a number) stands for on this platform. When there

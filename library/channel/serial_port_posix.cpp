@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "network_port.h"
 #include "serial_port.h"
 #include "serial_system_calls_posix.h"
 
@@ -256,6 +257,7 @@ std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& 
 }  // namespace
 
 std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error) {
+  if (IsNetworkAddress(device_path)) return OpenNetworkPort(device_path, error);
   const PosixSerialCalls& calls = SerialCalls();
   // O_NOCTTY: the port never becomes our controlling terminal, so a hang-up sends us no SIGHUP.
   // O_NONBLOCK: writes wait in poll, where their time limit bounds them.

@@ -22,12 +22,16 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <string>
 
 #include "form1_description.h"
 #include "main_window.h"
 #include "memo_text.h"
 #include "support/port_map.h"
+#include "support/pty_pair.h"
+#include "support/ser2net_server.h"
 #include "url_label.h"
 
 using namespace Qt::StringLiterals;
@@ -180,6 +184,7 @@ class WindowTest : public QObject {
   void tabOrder();
   void press_data();
   void press();
+  void pressThroughANetworkPort();
   void clearAfterPress_data();
   void clearAfterPress();
   void portUnavailable_data();
@@ -391,6 +396,33 @@ void WindowTest::press() {
   QTest::keyClick(form_.get(), Qt::Key_D, Qt::AltModifier);
   QCOMPARE(port.ReadUntil('|'), expected + '|');
   QVERIFY(!port.OpenInProcess());
+}
+
+// COM2 maps to the RFC 2217 address of a real ser2net, whose device is a pseudo-terminal. A
+// thread of the test reads it while the press runs: ser2net flushes its port as soon as the
+// press has closed it.
+void WindowTest::pressThroughANetworkPort() {
+  vantrel::test::PtyPair device({.raw = true});
+  vantrel::test::Ser2netServer server(
+      {{vantrel::test::Ser2netServer::Protocol::kRfc2217, device.path()}});
+  const vantrel::test::ScopedPortMapping mapping(2, server.Address(0));
+  QVERIFY(ShowActive());
+  Choose("baudRate", 2);
+  Choose("commPort", 1);
+  Find<QPlainTextEdit>("Memo1")->setPlainText(u"net\u00FF|"_s);
+  speed_t speed = B0;
+  auto arrived = std::async(std::launch::async, [&] {
+    std::string bytes = device.Read(1, std::chrono::seconds(30));
+    const termios settings = device.Settings();
+    speed = cfgetospeed(&settings);
+    if (!bytes.ends_with('|')) bytes += device.ReadThrough("|", std::chrono::seconds(30));
+    return bytes;
+  });
+  BoxAnswerer answerer(Qt::Key_Escape);
+  QTest::mouseClick(Find<QPushButton>("Send"), Qt::LeftButton);
+  QVERIFY2(!answerer.seen().shown, qPrintable(answerer.seen().text));
+  QCOMPARE(QByteArray::fromStdString(arrived.get()), "net\xFF|"_ba);
+  QCOMPARE(static_cast<int>(speed), int{B2400});
 }
 
 void WindowTest::clearAfterPress_data() {

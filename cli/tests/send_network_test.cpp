@@ -1,0 +1,173 @@
+// vantrel send to ports served over the network: the program runs as its own process and writes
+// through a real ser2net to a pseudo-terminal, which the test reads while the program runs
+// (ser2net flushes its port once the client has gone, and on a pseudo-terminal that drops what
+// is still unread).
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "serial_channel.h"
+#include "support/child_process.h"
+#include "support/port_map.h"
+#include "support/pty_pair.h"
+#include "support/ser2net_server.h"
+#include "support/tcp_server.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+using namespace std::string_literals;
+using vantrel::test::ChildProcess;
+using vantrel::test::PtyPair;
+using vantrel::test::Ser2netServer;
+using Protocol = Ser2netServer::Protocol;
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+  std::string sent;    // what arrived at the device
+  speed_t speed = B0;  // the device's rate when the first bytes arrived
+};
+
+// Runs vantrel with input on its standard input and every port mapped as ports says (or to
+// nothing), reading device meanwhile; on_sent is asked after each read with what has arrived.
+Outcome RunVantrel(std::vector<std::string> args, PtyPair* device,
+                   const std::map<int, std::string>& ports = {}, const std::string& input = "",
+                   std::function<void(const std::string& sent)> on_sent = nullptr) {
+  args.insert(args.begin(), VANTREL_PROGRAM);
+  ChildProcess vantrel({.args = args,
+                        .environment = vantrel::test::PortEnvironment(ports),
+                        .clean_environment = true,
+                        .input = input});
+  Outcome run;
+  std::vector<ChildProcess::Tap> taps;
+  if (device != nullptr) {
+    taps.push_back({device->master(), &run.sent, [&] {
+                      if (run.speed == B0) {
+                        const termios settings = device->Settings();
+                        run.speed = cfgetospeed(&settings);
+                      }
+                      if (on_sent) on_sent(run.sent);
+                      return true;
+                    }});
+  }
+  ChildProcess::Outcome finished = vantrel.Finish(std::move(taps));
+  run.status = finished.status;
+  run.err = std::move(finished.err);
+  return run;
+}
+
+class SendNetworkTest : public testing::Test {
+ protected:
+  PtyPair rfc2217_device_{{.raw = true}};
+  PtyPair raw_device_{{.raw = true}};
+  Ser2netServer server_{
+      {{Protocol::kRfc2217, rfc2217_device_.path()}, {Protocol::kRawTcp, raw_device_.path()}}};
+};
+
+TEST_F(SendNetworkTest, TextLandsByteExactAtTheChosenRate) {
+  std::string all_bytes;
+  for (int value = 0; value < 256; ++value) all_bytes.push_back(static_cast<char>(value));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::map<int, std::string> ports;
+    std::string input;
+    PtyPair* device;
+    std::string expected;
+    speed_t speed;
+  };
+  const Case cases[] = {
+      {"--device rfc2217://",
+       {"send", "--device", server_.Address(0), "-b", "2400", "<CLS>Hello<255,255><13,10>"},
+       {},
+       "",
+       &rfc2217_device_,
+       "\x0cHello\xff\xff\r\n",
+       B2400},
+      {"COM3 mapped to rfc2217://",
+       {"send", "-p", "3", "-b", "1200", "<\\net>"},
+       {{3, server_.Address(0)}},
+       "",
+       &rfc2217_device_,
+       "NET",
+       B1200},
+      // A raw port keeps ser2net's 9600 whatever the rate asked for.
+      {"COM3 mapped to tcp://",
+       {"send", "-p", "3", "-b", "4800", "--raw", "-"},
+       {{3, server_.Address(1)}},
+       all_bytes,
+       &raw_device_,
+       all_bytes,
+       B9600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = RunVantrel(c.args, c.device, c.ports, c.input);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.sent, c.expected);
+    EXPECT_EQ(run.speed, c.speed);
+  }
+}
+
+TEST_F(SendNetworkTest, ASecondClientIsBusy) {
+  vantrel::SerialChannel first;
+  ASSERT_TRUE(first.OpenDevicePath(server_.Address(0).c_str())) << first.LastError().message();
+  const Outcome run = RunVantrel({"send", "--device", server_.Address(0), "x"}, nullptr);
+  EXPECT_EQ(run.status, 6);
+  EXPECT_EQ(run.err,
+            "vantrel: " + server_.Address(0) + ": busy, the server serves another client\n");
+  EXPECT_TRUE(first.Close());
+}
+
+TEST_F(SendNetworkTest, AServerKilledMidWriteIsTheDeviceGone) {
+  const vantrel::test::TemporaryFolder folder("vantrel-network");
+  const std::string file = folder.Write("big.bin", std::string(16 << 20, 'k')).string();
+  bool killed = false;
+  const Outcome run = RunVantrel({"send", "--device", server_.Address(0), "--raw", "-f", file},
+                                 &rfc2217_device_, {}, "", [&](const std::string& sent) {
+                                   if (!killed && sent.size() >= 64 * 1024) {
+                                     server_.Kill();
+                                     killed = true;
+                                   }
+                                 });
+  EXPECT_TRUE(killed);
+  EXPECT_EQ(run.status, 10) << run.err;
+  EXPECT_EQ(run.err.rfind("vantrel: " + server_.Address(0) +
+                              ": device gone (connection closed by the server); ",
+                          0),
+            0u)
+      << run.err;
+}
+
+TEST(SendNetworkFailureTest, ServersThatCannotServeHaveStatusesOfTheirOwn) {
+  const std::string nobody = "rfc2217://127.0.0.1:" + std::to_string(vantrel::test::FreeTcpPort());
+  vantrel::test::TcpServer nonsense([](int connection) {
+    vantrel::test::SendAll(connection, "\xff\xfd\x2c\xff\x11");
+    vantrel::test::ReadUntilClosed(connection);
+  });
+  struct Case {
+    std::string address;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {nobody, 12, "vantrel: " + nobody + ": cannot connect: Connection refused\n"},
+      {nonsense.Address("rfc2217"), 13,
+       "vantrel: " + nonsense.Address("rfc2217") + ": the server broke the Telnet protocol\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const Outcome run = RunVantrel({"send", "--device", c.address, "x"}, nullptr);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,451 @@
+// Network ports: the serial channel against a real ser2net serving pseudo-terminals, and against
+// servers of the test's own for what ser2net never does (nonsense, silence, a stalled reader).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "line_settings.h"
+#include "network_port.h"
+#include "serial_channel.h"
+#include "serial_port.h"
+#include "support/pty_pair.h"
+#include "support/ser2net_server.h"
+#include "support/tcp_server.h"
+#include "telnet_codec.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::string_literals;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using test::PtyPair;
+using test::ReadSome;
+using test::ReadUntilClosed;
+using test::SendAll;
+using test::Ser2netServer;
+using Protocol = Ser2netServer::Protocol;
+
+// Every byte value once, then 0xFF three times over, which a Telnet stream must double.
+std::string AllByteValues() {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
+  return bytes + "\xff\xff\xff";
+}
+
+const char* NameOf(Protocol protocol) {
+  return protocol == Protocol::kRfc2217 ? "rfc2217" : "raw tcp";
+}
+
+// ser2net serving two pseudo-terminals, one over RFC 2217 and one raw. ser2net flushes its
+// port when the client hangs up, which on a pseudo-terminal drops what the test has not read
+// yet: the tests read what they wrote before they close.
+class Ser2netTest : public testing::Test {
+ protected:
+  PtyPair& Device(Protocol protocol) {
+    return protocol == Protocol::kRfc2217 ? rfc2217_device_ : raw_device_;
+  }
+  std::string Address(Protocol protocol) const {
+    return server_.Address(protocol == Protocol::kRfc2217 ? 0 : 1);
+  }
+
+  PtyPair rfc2217_device_{{.raw = true}};
+  PtyPair raw_device_{{.raw = true}};
+  Ser2netServer server_{
+      {{Protocol::kRfc2217, rfc2217_device_.path()}, {Protocol::kRawTcp, raw_device_.path()}}};
+};
+
+TEST_F(Ser2netTest, EveryByteValueArrivesExactlyThroughBothKinds) {
+  const std::string bytes = AllByteValues();
+  for (const Protocol protocol : {Protocol::kRfc2217, Protocol::kRawTcp}) {
+    SCOPED_TRACE(NameOf(protocol));
+    // Twice: a closed network port opens again.
+    for (int round = 0; round < 2; ++round) {
+      SerialChannel channel;
+      ASSERT_TRUE(channel.OpenDevicePath(Address(protocol).c_str()))
+          << channel.LastError().message();
+      EXPECT_EQ(ApplyLineSettings(channel, 9600, WhenBaudRateRefused::kStop), std::error_code());
+      size_t written = 0;
+      EXPECT_TRUE(channel.Write(bytes.data(), bytes.size(), &written))
+          << channel.LastError().message();
+      EXPECT_EQ(written, bytes.size());
+      EXPECT_EQ(Device(protocol).Read(bytes.size()), bytes);
+      EXPECT_TRUE(channel.Close()) << channel.LastError().message();
+    }
+  }
+}
+
+// RFC 2217 carries the line settings to the server's port; a raw port keeps those of ser2net's
+// configuration (9600n81), whatever rate the channel is given.
+TEST_F(Ser2netTest, Rfc2217CarriesTheLineSettingsRawTcpDoesNot) {
+  struct Case {
+    Protocol protocol;
+    uint32_t baud_rate;
+    speed_t speed;
+  };
+  const Case cases[] = {{Protocol::kRfc2217, 2400, B2400},
+                        {Protocol::kRfc2217, 1200, B1200},
+                        {Protocol::kRawTcp, 2400, B9600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(NameOf(c.protocol)) + " at " + std::to_string(c.baud_rate));
+    SerialChannel channel;
+    ASSERT_TRUE(channel.OpenDevicePath(Address(c.protocol).c_str()))
+        << channel.LastError().message();
+    // Two stop bits first, so that the sequence has something to put back.
+    EXPECT_TRUE(channel.SetStopBits(StopBits::kTwo));
+    if (c.protocol == Protocol::kRfc2217) {
+      EXPECT_NE(Device(c.protocol).Settings().c_cflag & CSTOPB, 0u);
+    }
+    EXPECT_EQ(ApplyLineSettings(channel, c.baud_rate, WhenBaudRateRefused::kStop),
+              std::error_code());
+    const termios settings = Device(c.protocol).Settings();
+    EXPECT_EQ(cfgetospeed(&settings), c.speed);
+    EXPECT_EQ(cfgetispeed(&settings), c.speed);
+    EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB), 0u);
+    EXPECT_TRUE(channel.Write("x", 1));
+    EXPECT_EQ(Device(c.protocol).Read(1), "x");
+    EXPECT_TRUE(channel.Close());
+  }
+}
+
+// ser2net serves one client a port: the next is turned away until the first has gone.
+TEST_F(Ser2netTest, ASecondClientIsTurnedAwayAsBusy) {
+  for (const Protocol protocol : {Protocol::kRfc2217, Protocol::kRawTcp}) {
+    SCOPED_TRACE(NameOf(protocol));
+    SerialChannel first;
+    ASSERT_TRUE(first.OpenDevicePath(Address(protocol).c_str())) << first.LastError().message();
+    // ser2net serves the first client: what it writes arrives.
+    ASSERT_TRUE(first.Write("1", 1));
+    ASSERT_EQ(Device(protocol).Read(1), "1");
+
+    SerialChannel second;
+    EXPECT_FALSE(second.OpenDevicePath(Address(protocol).c_str()));
+    EXPECT_EQ(second.LastError(), std::errc::device_or_resource_busy)
+        << second.LastError().message();
+    EXPECT_FALSE(second.IsOpen());
+
+    EXPECT_TRUE(first.Close());
+    ASSERT_TRUE(second.OpenDevicePath(Address(protocol).c_str())) << second.LastError().message();
+    EXPECT_TRUE(second.Write("2", 1));
+    EXPECT_EQ(Device(protocol).Read(1), "2");
+    EXPECT_TRUE(second.Close());
+  }
+}
+
+TEST_F(Ser2netTest, AServerKilledMidWriteIsTheConnectionClosed) {
+  const Protocol protocol = Protocol::kRfc2217;
+  SerialChannel channel;
+  ASSERT_TRUE(channel.OpenDevicePath(Address(protocol).c_str())) << channel.LastError().message();
+  ASSERT_EQ(ApplyLineSettings(channel, 9600, WhenBaudRateRefused::kStop), std::error_code());
+  // The device drains what arrives until a good part has, then the server is killed.
+  std::atomic<size_t> arrived = 0;
+  std::thread drain([&] {
+    while (arrived < 64 * 1024) {
+      const std::string got = Device(protocol).Read(64 * 1024, seconds(30));
+      if (got.empty()) return;
+      arrived += got.size();
+    }
+    server_.Kill();
+  });
+  const std::string bytes(16 << 20, 'k');
+  size_t written = 0;
+  const bool ok = channel.Write(bytes.data(), bytes.size(), &written);
+  drain.join();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(channel.LastError(), NetworkError::kConnectionClosed) << channel.LastError().message();
+  EXPECT_LT(written, bytes.size());
+  EXPECT_GE(arrived, 64u * 1024);
+  EXPECT_TRUE(channel.IsOpen());
+  EXPECT_FALSE(channel.Write("x", 1));
+  EXPECT_TRUE(channel.Close());
+}
+
+TEST(NetworkAddressTest, ReadsHostAndPortOfBothKinds) {
+  struct Case {
+    const char* name;
+    std::optional<NetworkAddress> expected;
+  };
+  const Case cases[] = {
+      {"rfc2217://127.0.0.1:7000", NetworkAddress{NetworkProtocol::kRfc2217, "127.0.0.1", "7000"}},
+      {"RFC2217://display.local:2001",
+       NetworkAddress{NetworkProtocol::kRfc2217, "display.local", "2001"}},
+      {"tcp://[::1]:65535", NetworkAddress{NetworkProtocol::kRawTcp, "::1", "65535"}},
+      {"tcp://kiosk:1", NetworkAddress{NetworkProtocol::kRawTcp, "kiosk", "1"}},
+      {"rfc2217://127.0.0.1", std::nullopt},
+      {"rfc2217://:7000", std::nullopt},
+      {"tcp://host:", std::nullopt},
+      {"tcp://host:65536", std::nullopt},
+      {"tcp://host:0", std::nullopt},
+      {"tcp://host:07000", std::nullopt},
+      {"tcp://host:70x", std::nullopt},
+      {"tcp://host:7000/", std::nullopt},
+      {"tcp://::1:7000", std::nullopt},
+      {"tcp://[::1]7000", std::nullopt},
+      {"/dev/ttyUSB0", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<NetworkAddress> parsed = ParseNetworkAddress(c.name);
+    ASSERT_EQ(parsed.has_value(), c.expected.has_value());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->protocol, c.expected->protocol);
+    EXPECT_EQ(parsed->host, c.expected->host);
+    EXPECT_EQ(parsed->port, c.expected->port);
+  }
+  EXPECT_TRUE(IsNetworkAddress("tcp://host"));
+  EXPECT_FALSE(IsNetworkAddress("/dev/pts/3"));
+  EXPECT_FALSE(IsNetworkAddress("COM1"));
+}
+
+TEST(NetworkPortTest, AddressesThatReachNoServerFailToOpen) {
+  const std::string nobody = "127.0.0.1:" + std::to_string(test::FreeTcpPort());
+  struct Case {
+    std::string address;
+    std::error_code expected;
+  };
+  const Case cases[] = {
+      {"rfc2217://" + nobody, std::make_error_code(std::errc::connection_refused)},
+      {"tcp://" + nobody, std::make_error_code(std::errc::connection_refused)},
+      // The name is reserved never to exist (RFC 6761).
+      {"rfc2217://no-such-host.invalid:7000", NetworkError::kHostNotFound},
+      // Never a file of that name, however malformed.
+      {"rfc2217://127.0.0.1", NetworkError::kMalformedAddress},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    SerialChannel channel;
+    EXPECT_FALSE(channel.OpenDevicePath(c.address.c_str()));
+    EXPECT_EQ(channel.LastError(), c.expected) << channel.LastError().message();
+    EXPECT_FALSE(channel.IsOpen());
+  }
+}
+
+// A listener whose queue of connections is full takes no more: the next connection request goes
+// unanswered.
+TEST(NetworkPortTest, AHostThatDoesNotAnswerIsGivenUpOn) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "rfc2217://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  // A connection of the test's own fills the queue.
+  const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  SerialChannel channel;
+  EXPECT_FALSE(channel.OpenDevicePath(url.c_str()));
+  EXPECT_EQ(channel.LastError(), NetworkError::kNoAnswer) << channel.LastError().message();
+  close(filler);
+  close(listener);
+}
+
+// Raises a flag when it goes: declared after a TcpServer, it lets the server's thread end
+// before the server is joined, also when an assertion ends the test early.
+class RaiseOnExit {
+ public:
+  explicit RaiseOnExit(std::atomic<bool>& flag) : flag_(flag) {}
+  ~RaiseOnExit() { flag_ = true; }
+  RaiseOnExit(const RaiseOnExit&) = delete;
+  RaiseOnExit& operator=(const RaiseOnExit&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+// A small RFC 2217 server of the test's own: it greets the client, answers each COM port request
+// with answer's value (by default the request's own, and 9600 for a rate query), and sends
+// trouble once trouble_after data bytes have come.
+struct ComPortScript {
+  std::string greeting =
+      "\xff\xfd\x00\xff\xfb\x00\xff\xfd\x2c"s;  // DO BINARY, WILL BINARY, DO COM-PORT
+  std::function<std::string(uint8_t command, const std::string& value)> answer = nullptr;
+  size_t trouble_after = SIZE_MAX;
+  std::string trouble = {};
+};
+
+void ServeComPort(int fd, const ComPortScript& script) {
+  SendAll(fd, script.greeting);
+  telnet::Decoder decoder;
+  bool troubled = false;
+  for (std::string bytes; !(bytes = ReadSome(fd)).empty();) {
+    std::vector<telnet::Decoder::Event> events;
+    decoder.Feed({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, events);
+    for (const auto& event : events) {
+      const auto* sub = std::get_if<telnet::Decoder::Subnegotiation>(&event);
+      if (sub == nullptr || sub->option != telnet::kComPortOption || sub->value.empty()) continue;
+      const uint8_t command = sub->value[0];
+      std::string value(sub->value.begin() + 1, sub->value.end());
+      if (command == 1 && value == "\0\0\0\0"s) value = "\0\0\x25\x80"s;
+      if (script.answer) value = script.answer(command, value);
+      std::string reply = "\xff\xfa\x2c"s + static_cast<char>(command + telnet::kServerReply);
+      telnet::AppendData(reply, {reinterpret_cast<const uint8_t*>(value.data()), value.size()});
+      SendAll(fd, reply + "\xff\xf0");
+    }
+    if (!troubled && decoder.data_bytes() >= script.trouble_after) {
+      SendAll(fd, script.trouble);
+      troubled = true;
+    }
+  }
+}
+
+test::TcpServer::Serve Greeting(std::string bytes) {
+  return [bytes](int fd) {
+    SendAll(fd, bytes);
+    ReadUntilClosed(fd);
+  };
+}
+
+test::TcpServer::Serve ComPortServer(ComPortScript script) {
+  return [script](int fd) { ServeComPort(fd, script); };
+}
+
+TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
+  struct Case {
+    const char* name;
+    test::TcpServer::Serve serve;
+    std::error_code expected;
+  };
+  const Case cases[] = {
+      {"SE without SB", Greeting("\xff\xfd\x2c\xff\xf0"), NetworkError::kBrokenTelnet},
+      {"an undefined command", Greeting("\xff\x11"), NetworkError::kBrokenTelnet},
+      {"a subnegotiation without end", Greeting("\xff\xfa\x2c" + std::string(4096, 'x')),
+       NetworkError::kBrokenTelnet},
+      {"the COM port option refused", Greeting("\xff\xfd\x00\xff\xfe\x2c"s),
+       NetworkError::kNotRfc2217},
+      {"binary refused", Greeting("\xff\xfe\x00\xff\xfd\x2c"s), NetworkError::kNotRfc2217},
+      {"a rate in three bytes",
+       ComPortServer({.answer = [](uint8_t, const std::string&) { return "\x00\x25\x80"s; }}),
+       NetworkError::kBrokenTelnet},
+      {"hung up at once", [](int) {}, std::make_error_code(std::errc::device_or_resource_busy)},
+      // Waits out the time for an answer.
+      {"not Telnet at all", Greeting("HTTP/1.1 400 Bad Request\r\n\r\n"), NetworkError::kNoReply},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TcpServer server(c.serve);
+    SerialChannel channel;
+    EXPECT_FALSE(channel.OpenDevicePath(server.Address("rfc2217").c_str()));
+    EXPECT_EQ(channel.LastError(), c.expected) << channel.LastError().message();
+    EXPECT_FALSE(channel.IsOpen());
+  }
+}
+
+TEST(FakeServerTest, ARefusedSettingFailsAloneAndTheChannelStaysOpen) {
+  // The server keeps its port at 9600 whatever the client asks.
+  test::TcpServer server(ComPortServer({.answer = [](uint8_t command, const std::string& value) {
+    return command == 1 ? "\0\0\x25\x80"s : value;
+  }}));
+  SerialChannel channel;
+  ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
+      << channel.LastError().message();
+  EXPECT_FALSE(channel.SetBaudRate(2400));
+  EXPECT_EQ(channel.LastError(), NetworkError::kSettingRefused);
+  EXPECT_TRUE(channel.IsOpen());
+  EXPECT_TRUE(channel.SetByteSize(DataBits::kEight)) << channel.LastError().message();
+  EXPECT_TRUE(channel.Write("x", 1)) << channel.LastError().message();
+  EXPECT_TRUE(channel.Close());
+}
+
+TEST(FakeServerTest, NonsenseDuringAWriteFailsTheWrite) {
+  test::TcpServer server(ComPortServer({.trouble_after = 1000, .trouble = "\xff\x11"}));
+  SerialChannel channel;
+  ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
+      << channel.LastError().message();
+  const std::string bytes(4 << 20, 'n');
+  size_t written = 0;
+  EXPECT_FALSE(channel.Write(bytes.data(), bytes.size(), &written));
+  EXPECT_EQ(channel.LastError(), NetworkError::kBrokenTelnet) << channel.LastError().message();
+  EXPECT_LT(written, bytes.size());
+  // The connection is of no more use.
+  EXPECT_FALSE(channel.Write("x", 1));
+  EXPECT_EQ(channel.LastError(), NetworkError::kBrokenTelnet);
+  EXPECT_TRUE(channel.Close());
+}
+
+// A server that stops reading: the write ends within its allowance, and the bytes not taken are
+// dropped with the connection rather than sent later. The rate is high only to keep the
+// allowance short; a raw port does not carry it.
+TEST(FakeServerTest, AWriteToAServerThatStopsReadingTimesOutAndIsCut) {
+  std::promise<std::string> server_saw;
+  std::atomic<bool> timed_out = false;
+  test::TcpServer server(
+      [&](int fd) {
+        while (!timed_out) std::this_thread::sleep_for(milliseconds(10));
+        std::string received;
+        for (std::string bytes; !(bytes = ReadSome(fd)).empty();) received += bytes;
+        server_saw.set_value(received);
+      },
+      4096);
+  const RaiseOnExit release(timed_out);
+  SerialChannel channel;
+  ASSERT_TRUE(channel.OpenDevicePath(server.Address("tcp").c_str()))
+      << channel.LastError().message();
+  ASSERT_TRUE(channel.SetBaudRate(20'000'000));
+  const std::string bytes(1 << 20, 't');
+  size_t written = bytes.size();
+  EXPECT_FALSE(channel.Write(bytes.data(), bytes.size(), &written));
+  timed_out = true;
+  EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
+  EXPECT_LT(written, bytes.size());
+  std::future<std::string> saw = server_saw.get_future();
+  ASSERT_EQ(saw.wait_for(seconds(60)), std::future_status::ready);
+  const std::string received = saw.get();
+  EXPECT_LT(received.size(), bytes.size());
+  EXPECT_GE(received.size(), written);
+  EXPECT_TRUE(channel.Close());
+}
+
+// Close from another thread cuts a write short that waits for a server that stopped reading.
+TEST(FakeServerTest, CloseFromAnotherThreadEndsAStalledWrite) {
+  std::atomic<bool> done = false;
+  std::atomic<size_t> first_read = 0;
+  test::TcpServer server(
+      [&](int fd) {
+        first_read = ReadSome(fd).size();
+        while (!done) std::this_thread::sleep_for(milliseconds(10));
+      },
+      4096);
+  const RaiseOnExit release(done);
+  std::error_code error;
+  std::unique_ptr<SerialPort> port = OpenSerialPort(server.Address("tcp").c_str(), error);
+  ASSERT_NE(port, nullptr) << error.message();
+  const std::string bytes(4 << 20, 'c');
+  size_t written = 0;
+  auto write = std::async(std::launch::async,
+                          [&] { return port->Write(bytes.data(), bytes.size(), written); });
+  // The write is under way, and stalls once the buffers are full: the server read only once.
+  const auto give_up = std::chrono::steady_clock::now() + seconds(60);
+  while (first_read == 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  EXPECT_GT(first_read, 0u);
+  EXPECT_EQ(write.wait_for(milliseconds(200)), std::future_status::timeout);
+  EXPECT_EQ(port->Close(), std::error_code());
+  // Nothing returns before the write has: it uses the port.
+  const bool ended = write.wait_for(seconds(30)) == std::future_status::ready;
+  EXPECT_TRUE(ended);
+  if (ended) {
+    EXPECT_EQ(write.get(), std::errc::operation_canceled);
+    EXPECT_LT(written, bytes.size());
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
