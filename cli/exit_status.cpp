@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "network_port.h"
-
 #include "serial_channel.h"
 
 namespace vantrel::cli {

@@ -26,8 +26,8 @@ enum class ExitStatus : int {
   kHostNotFound = 11,     // also a malformed address
   kNoConnection = 12,     // refused, unreachable or unanswered
   kProtocolFailure = 13,  // the server broke or refused the protocol
-  kInterrupted = 130,  // SIGINT during a send, as a shell reports a program it ended
-  kTerminated = 143,   // SIGTERM during a send
+  kInterrupted = 130,     // SIGINT during a send, as a shell reports a program it ended
+  kTerminated = 143,      // SIGTERM during a send
 };
 
 // The exit statuses as `vantrel --help` and the manual list them, one per line.

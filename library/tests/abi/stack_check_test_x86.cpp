@@ -13,8 +13,8 @@
 // them. Returns how far the stack pointer moved across the call: 0 when the function removed
 // exactly its arguments; result receives what it left in EAX.
 extern "C" int32_t CallMeasuringStack(const void* function, const uint32_t* arguments,
-                                      uint32_t count, uint32_t* result)
-    __asm__("vantrel_call_measuring_stack");
+                                      uint32_t count,
+                                      uint32_t* result) __asm__("vantrel_call_measuring_stack");
 
 asm(R"(
     .text
@@ -84,12 +84,12 @@ int32_t __cdecl TakesTwoAndLeavesThem(int32_t a, int32_t b) {
 TEST(StackCheckTest, TheHarnessSeesAFunctionThatLeavesItsArguments) {
   const std::array<uint32_t, 2> words = {7, 5};
   uint32_t result = 0;
-  EXPECT_EQ(CallMeasuringStack(reinterpret_cast<const void*>(&TakesTwoAndRemovesThem),
-                               words.data(), 2, &result),
+  EXPECT_EQ(CallMeasuringStack(reinterpret_cast<const void*>(&TakesTwoAndRemovesThem), words.data(),
+                               2, &result),
             0);
   EXPECT_EQ(result, 12u);
-  EXPECT_EQ(CallMeasuringStack(reinterpret_cast<const void*>(&TakesTwoAndLeavesThem),
-                               words.data(), 2, &result),
+  EXPECT_EQ(CallMeasuringStack(reinterpret_cast<const void*>(&TakesTwoAndLeavesThem), words.data(),
+                               2, &result),
             -8);
   EXPECT_EQ(result, 2u);
 }
