@@ -23,7 +23,8 @@ display_pid=$!
 pids+=("$display_pid")
 device=
 for _ in $(seq 50); do
-  device=$(sed -n 's/^VANTREL_COM1=//p' "$work/display.out")
+  # The background job may not have made its output file yet.
+  device=$(sed -n 's/^VANTREL_COM1=//p' "$work/display.out" 2>/dev/null || true)
   [ -n "$device" ] && break
   sleep 0.1
 done

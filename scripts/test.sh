@@ -27,11 +27,17 @@ for preset in sys.argv[1:]:
         print(f"{preset}: no test report")
         continue
     cases = suite.findall("testcase")
-    # A case that passed ran and holds no failure; one that was not run counts as failed.
-    failures = sum(1 for case in cases
-                   if case.get("status") != "run" or case.find("failure") is not None)
-    print(f"{preset}: {len(cases) - failures} passed, {failures} failed")
-    total += len(cases)
+    # A case that passed ran and holds no failure; one that skipped itself (GoogleTest's
+    # GTEST_SKIP, which the build presets' tests match) is counted apart; one that was not run
+    # for any other reason counts as failed.
+    def skipped(case):
+        mark = case.find("skipped")
+        return mark is not None and mark.get("message") == "SKIP_REGULAR_EXPRESSION_MATCHED"
+    skips = sum(1 for case in cases if skipped(case))
+    failures = sum(1 for case in cases if not skipped(case) and
+                   (case.get("status") != "run" or case.find("failure") is not None))
+    print(f"{preset}: {len(cases) - failures - skips} passed, {failures} failed, {skips} skipped")
+    total += len(cases) - skips
     bad += failures
 print(f"total: {total - bad} passed, {bad} failed")
 PY

@@ -54,8 +54,8 @@ TEST(ProgramInputOutputTest, FailuresEndInAMessageAndStatusOne) {
 }
 
 TEST(ProgramInputOutputTest, ATextTooBigForMemoryIsReported) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
 #else
   // About 100 MB of address space, and more input than fits in it.
   const Outcome run = RunScript(

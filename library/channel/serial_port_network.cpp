@@ -15,10 +15,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,50 +80,52 @@ int PollUntil(pollfd* fds, nfds_t count, Clock::time_point deadline) {
   }
 }
 
-// A lookup of the host's addresses. getaddrinfo cannot be bounded in time; getaddrinfo_a runs
-// it in the resolver's own thread, which may outlive a lookup given up on.
-struct Lookup {
-  std::string host;
-  std::string service;
-  addrinfo hints{};
-  gaicb request{};
-};
-
 struct AddressListFree {
   void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
 using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
 
+// A lookup of the host's addresses. getaddrinfo cannot be bounded in time, so it runs in a thread
+// of its own, which a lookup given up on leaves to finish alone: the state they share lives until
+// both are done with it, and the thread frees what it finds too late.
+struct Lookup {
+  std::mutex lock;
+  std::condition_variable done_changed;
+  bool done = false;
+  bool abandoned = false;
+  int result = EAI_FAIL;
+  AddressList found;
+};
+
 std::error_code Resolve(const NetworkAddress& address, Clock::time_point deadline,
                         AddressList& found) {
-  auto lookup = std::make_unique<Lookup>();
-  lookup->host = address.host;
-  lookup->service = address.port;
-  lookup->hints.ai_family = AF_UNSPEC;
-  lookup->hints.ai_socktype = SOCK_STREAM;
-  lookup->hints.ai_flags = AI_NUMERICSERV;
-  lookup->request.ar_name = lookup->host.c_str();
-  lookup->request.ar_service = lookup->service.c_str();
-  lookup->request.ar_request = &lookup->hints;
-  gaicb* requests[] = {&lookup->request};
-  if (getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) return NetworkError::kHostNotFound;
-  while (true) {
-    const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
-    const timespec wait{static_cast<time_t>(seconds.count()),
-                        static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
-    const int result = gai_suspend(requests, 1, &wait);
-    if (result == 0 || result == EAI_ALLDONE) break;
-    if (result == EAI_INTR) continue;
-    // Time is up. A lookup that cannot be cancelled still writes to its request later, which
-    // therefore stays allocated.
-    const int cancelled = gai_cancel(&lookup->request);
-    if (cancelled == EAI_ALLDONE) break;
-    if (cancelled == EAI_NOTCANCELED) static_cast<void>(lookup.release());
+  auto lookup = std::make_shared<Lookup>();
+  try {
+    std::thread([lookup, host = address.host, service = address.port] {
+      addrinfo hints{};
+      hints.ai_family = AF_UNSPEC;
+      hints.ai_socktype = SOCK_STREAM;
+      hints.ai_flags = AI_NUMERICSERV;
+      addrinfo* list = nullptr;
+      const int result = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+      AddressList owned(result == 0 ? list : nullptr);
+      const std::lock_guard<std::mutex> hold(lookup->lock);
+      if (lookup->abandoned) return;
+      lookup->result = result;
+      lookup->found = std::move(owned);
+      lookup->done = true;
+      lookup->done_changed.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
     return NetworkError::kHostNotFound;
   }
-  if (gai_error(&lookup->request) != 0) return NetworkError::kHostNotFound;
-  found.reset(lookup->request.ar_result);
+  std::unique_lock<std::mutex> hold(lookup->lock);
+  if (!lookup->done_changed.wait_until(hold, deadline, [&] { return lookup->done; })) {
+    lookup->abandoned = true;
+    return NetworkError::kHostNotFound;
+  }
+  if (lookup->result != 0) return NetworkError::kHostNotFound;
+  found = std::move(lookup->found);
   return {};
 }
 

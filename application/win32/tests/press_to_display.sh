@@ -14,7 +14,8 @@ display=$!
 trap 'kill $display 2>/dev/null || true' EXIT
 device=
 for _ in $(seq 100); do
-  device=$(sed -n 's/^VANTREL_COM1=//p' "$work/display.out")
+  # The background job may not have made its output file yet.
+  device=$(sed -n 's/^VANTREL_COM1=//p' "$work/display.out" 2>/dev/null || true)
   [ -n "$device" ] && break
   sleep 0.1
 done
