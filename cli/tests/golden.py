@@ -28,6 +28,8 @@ Every port is mapped to a path made here, so no case can reach a real serial por
   COM4  a plain file
   COM5  a pseudo-terminal that no ordinary user may open
   COM6 to COM8  paths where nothing is
+  COM9 to COM255  paths where nothing is too: the program refuses them, but a fault that let one
+                  through must still reach no real port
 Outputs name them by @TMP@; pids become @PID@ and the maker's address @MAKER_URL@. @CASES@ in
 .args and .env is the folder of the cases.
 
@@ -50,6 +52,9 @@ import time
 import tty
 
 HOLDER_NAME = "vantrel-holder"
+# The highest number a port name can carry (kHighestPortNumber in serial_port_names.h), not only
+# the eight ports the program accepts.
+HIGHEST_PORT = 255
 STREAMS = (".out", ".err", ".sent")
 
 
@@ -111,7 +116,7 @@ class Fixture:
         for name, value in os.environ.items():
             if name.startswith(("ASAN_", "UBSAN_", "LSAN_")):
                 self.env[name] = value
-        for port in range(1, 9):
+        for port in range(1, HIGHEST_PORT + 1):
             self.env[f"VANTREL_COM{port}"] = os.path.join(self.tmp, f"com{port}")
 
     def close(self):

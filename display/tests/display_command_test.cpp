@@ -2,10 +2,11 @@
 #include "display_command.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
+
+#include "support/temporary_folder.h"
 
 namespace vantrel::display {
 namespace {
@@ -23,9 +24,8 @@ TEST(DisplayCommandTest, RefusesAnUnsupportedSize) {
 }
 
 TEST(DisplayCommandTest, RunsAndWritesItsSnapshot) {
-  char pattern[] = "/tmp/vantrel-command-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string snapshot = std::string(pattern) + "/screen.txt";
+  const test::TemporaryFolder folder("vantrel-command");
+  const std::string snapshot = (folder.path() / "screen.txt").string();
   CLI::App app("vantrel");
   AddDisplayCommand(app);
   // CLI11 takes the arguments in reverse order.
@@ -33,7 +33,6 @@ TEST(DisplayCommandTest, RunsAndWritesItsSnapshot) {
                                      "--size", "display"});
   EXPECT_TRUE(app.got_subcommand("display"));
   EXPECT_EQ(std::filesystem::file_size(snapshot), 4u * 19u);
-  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

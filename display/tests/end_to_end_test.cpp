@@ -11,14 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "display_output.h"
+#include "support/child_process.h"
+#include "support/port_map.h"
 #include "support/ser2net_server.h"
+#include "support/temporary_folder.h"
 
 namespace vantrel::display {
 namespace {
 
-using support::Program;
-using support::ReadFile;
+using support::ReadDevice;
+using support::ReadFrame;
+using test::ChildProcess;
+using test::ReadFile;
 
 // Opens the device as a sender would, writes, and closes it.
 void Send(const std::string& device, const std::string& bytes) {
@@ -30,18 +35,16 @@ void Send(const std::string& device, const std::string& bytes) {
 
 class DisplayEndToEndTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
-  support::TemporaryFolder folder_;
-  const std::string& dir_ = folder_.Path();
+  const test::TemporaryFolder folder_{"vantrel-display"};
+  const std::string dir_ = folder_.path().string();
 };
 
 TEST_F(DisplayEndToEndTest, SendersOpenTheDeviceRepeatedlyAndTheScreenIsSnapshot) {
   const std::string snapshot = dir_ + "/screen.txt";
   // The idle time only ends the run; it leaves a busy machine time to write the bytes.
-  Program display({VANTREL_DISPLAY_PROGRAM, "--size", "20x2", "--snapshot", snapshot,
-                   "--exit-after-idle", "3"});
-  ASSERT_TRUE(display.Started());
-  const std::string device = display.ReadDevice();
+  ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--size", "20x2", "--snapshot", snapshot,
+                                 "--exit-after-idle", "3"}});
+  const std::string device = ReadDevice(display);
   ASSERT_EQ(device.rfind("/dev/pts/", 0), 0u) << device;
 
   // A line feed arrives as it was sent (no carriage return added): "b" keeps its column.
@@ -60,23 +63,22 @@ TEST_F(DisplayEndToEndTest, SendersOpenTheDeviceRepeatedlyAndTheScreenIsSnapshot
       "|a              Z    |\n"
       "| b c                |\n"
       "+--------------------+\n";
-  EXPECT_EQ(display.Wait(), 0) << display.Stderr();
-  EXPECT_EQ(display.RestOfStdout(), expected);
+  EXPECT_EQ(display.Wait(), 0) << display.ReadStderr();
+  EXPECT_EQ(display.ReadStdout(), expected);
   EXPECT_EQ(ReadFile(snapshot), expected);
 }
 
 TEST_F(DisplayEndToEndTest, StopSignalWritesTheSnapshotAndRemovesTheLink) {
   const std::string snapshot = dir_ + "/screen.png";
   const std::string link = dir_ + "/port";
-  Program display({VANTREL_DISPLAY_PROGRAM, "--link", link, "--snapshot", snapshot});
-  ASSERT_TRUE(display.Started());
-  const std::string device = display.ReadDevice();
+  ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--link", link, "--snapshot", snapshot}});
+  const std::string device = ReadDevice(display);
   ASSERT_FALSE(device.empty());
   EXPECT_EQ(std::filesystem::read_symlink(link).string(), device);
   Send(link, "through the link");
 
-  kill(display.Pid(), SIGTERM);
-  EXPECT_EQ(display.Wait(), 0) << display.Stderr();
+  display.Signal(SIGTERM);
+  EXPECT_EQ(display.Wait(), 0) << display.ReadStderr();
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
   const std::string png = ReadFile(snapshot);
   ASSERT_GT(png.size(), 8u);
@@ -88,17 +90,15 @@ TEST_F(DisplayEndToEndTest, StopSignalWritesTheSnapshotAndRemovesTheLink) {
 TEST_F(DisplayEndToEndTest, ReplacesTheLinkOfAKilledDisplayOnly) {
   const std::string link = dir_ + "/port";
   {
-    Program killed({VANTREL_DISPLAY_PROGRAM, "--link", link});
-    ASSERT_TRUE(killed.Started());
-    ASSERT_FALSE(killed.ReadDevice().empty());
+    ChildProcess killed({.args = {VANTREL_DISPLAY_PROGRAM, "--link", link}});
+    ASSERT_FALSE(ReadDevice(killed).empty());
     killed.Signal(SIGKILL);
     killed.Wait();
   }
   ASSERT_TRUE(std::filesystem::is_symlink(link));
-  Program next({VANTREL_DISPLAY_PROGRAM, "--link", link});
-  ASSERT_TRUE(next.Started());
-  const std::string device = next.ReadDevice();
-  ASSERT_FALSE(device.empty()) << next.Stderr();
+  ChildProcess next({.args = {VANTREL_DISPLAY_PROGRAM, "--link", link}});
+  const std::string device = ReadDevice(next);
+  ASSERT_FALSE(device.empty()) << next.ReadStderr();
   EXPECT_EQ(std::filesystem::read_symlink(link).string(), device);
   Send(link, "x");
 
@@ -119,16 +119,16 @@ TEST_F(DisplayEndToEndTest, ReplacesTheLinkOfAKilledDisplayOnly) {
     } else {
       std::filesystem::create_symlink(c.target, path);
     }
-    Program refused({VANTREL_DISPLAY_PROGRAM, "--link", path, "--exit-after-idle", "5"});
-    ASSERT_TRUE(refused.Started());
+    ChildProcess refused(
+        {.args = {VANTREL_DISPLAY_PROGRAM, "--link", path, "--exit-after-idle", "5"}});
     EXPECT_EQ(refused.Wait(), 1);
-    const std::string err = refused.Stderr();
+    const std::string err = refused.ReadStderr();
     EXPECT_NE(err.find("cannot link " + path + ": File exists"), std::string::npos) << err;
     if (!c.target.empty()) {
       EXPECT_EQ(std::filesystem::read_symlink(path).string(), c.target);
     }
   }
-  EXPECT_EQ(next.Stop(), 0) << next.Stderr();
+  EXPECT_EQ(next.Stop(), 0) << next.ReadStderr();
 }
 
 TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
@@ -152,12 +152,11 @@ TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
   for (const Case& c : cases) {
     std::vector<std::string> args{VANTREL_DISPLAY_PROGRAM};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    Program display(args);
-    ASSERT_TRUE(display.Started());
+    ChildProcess display({.args = args});
     EXPECT_NE(display.Wait(), 0) << c.message;
-    EXPECT_NE(display.Stderr().find(c.message), std::string::npos) << c.message;
+    EXPECT_NE(display.ReadStderr().find(c.message), std::string::npos) << c.message;
     // Refused before the display started: no device was offered.
-    EXPECT_EQ(display.RestOfStdout().find("VANTREL_COM1="), std::string::npos) << c.message;
+    EXPECT_EQ(display.ReadStdout().find("VANTREL_COM1="), std::string::npos) << c.message;
   }
   EXPECT_EQ(ReadFile(taken), "x");
 }
@@ -165,12 +164,11 @@ TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
 // Another command set, and a snapshot on SIGUSR1 while the display goes on.
 TEST_F(DisplayEndToEndTest, SpeaksTheChosenProtocolAndSnapshotsOnRequest) {
   const std::string snapshot = dir_ + "/screen.txt";
-  Program display(
-      {VANTREL_DISPLAY_PROGRAM, "--protocol", "cfontz", "--size", "16x2", "--snapshot", snapshot});
-  ASSERT_TRUE(display.Started());
+  ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--protocol", "cfontz", "--size", "16x2",
+                                 "--snapshot", snapshot}});
   EXPECT_EQ(display.ReadLine().value_or("").rfind("vantrel display 16x2 cfontz on /dev/pts/", 0),
             0u);
-  const std::string device = display.ReadDevice();
+  const std::string device = ReadDevice(display);
   ASSERT_FALSE(device.empty());
 
   // Form feed, text, then the position command (column 2, row 1) and more text.
@@ -179,23 +177,22 @@ TEST_F(DisplayEndToEndTest, SpeaksTheChosenProtocolAndSnapshotsOnRequest) {
        "cfontz");
   display.Signal(SIGUSR1);
   const std::vector<std::string> expected{"Hello           ", "  cfontz        "};
-  EXPECT_EQ(display.ReadFrame(), expected);
+  EXPECT_EQ(ReadFrame(display), expected);
   EXPECT_EQ(ReadFile(snapshot),
             "+----------------+\n|Hello           |\n|  cfontz        |\n+----------------+\n");
 
   Send(device,
        "\x0c"
        "bye");
-  EXPECT_EQ(display.Stop(), 0) << display.Stderr();
-  EXPECT_NE(display.RestOfStdout().find("|bye             |"), std::string::npos);
+  EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
+  EXPECT_NE(display.ReadStdout().find("|bye             |"), std::string::npos);
 }
 
 TEST_F(DisplayEndToEndTest, ListsTheProtocols) {
-  Program display({VANTREL_DISPLAY_PROGRAM, "--protocol", "list"});
-  ASSERT_TRUE(display.Started());
-  EXPECT_EQ(display.Wait(), 0) << display.Stderr();
+  ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--protocol", "list"}});
+  EXPECT_EQ(display.Wait(), 0) << display.ReadStderr();
   std::string list = "\n";
-  list += display.RestOfStdout();
+  list += display.ReadStdout();
   for (const char* name : {"vantrel ", "mtxorb ", "cfontz "}) {
     EXPECT_NE(list.find(std::string("\n") + name), std::string::npos) << name << " in " << list;
   }
@@ -213,16 +210,15 @@ TEST_F(DisplayEndToEndTest, SendersShowOnTheDisplay) {
   for (const auto& sender_args : senders) {
     SCOPED_TRACE(sender_args[0]);
     const std::string snapshot = dir_ + "/screen.txt";
-    Program display({VANTREL_PROGRAM, "display", "--snapshot", snapshot, "--exit-after-idle", "3"});
-    ASSERT_TRUE(display.Started());
-    const std::string device = display.ReadDevice();
+    ChildProcess display(
+        {.args = {VANTREL_PROGRAM, "display", "--snapshot", snapshot, "--exit-after-idle", "3"}});
+    const std::string device = ReadDevice(display);
     ASSERT_FALSE(device.empty());
 
     std::vector<std::string> args = sender_args;
     args.push_back("<CLS>Vantrel<QDA_LINE2>line 2<POSITION,_40>x<QDA_LINE4><UL_CURSOR>");
-    Program sender(args, {"VANTREL_COM1=" + device});
-    ASSERT_TRUE(sender.Started());
-    EXPECT_EQ(sender.Wait(), 0) << sender.Stderr();
+    ChildProcess sender({.args = args, .environment = test::PortEnvironment({{1, device}})});
+    EXPECT_EQ(sender.Wait(), 0) << sender.ReadStderr();
 
     const std::string expected =
         "+--------------------+\n"
@@ -231,7 +227,7 @@ TEST_F(DisplayEndToEndTest, SendersShowOnTheDisplay) {
         "|x                   |\n"
         "|                    |\n"
         "+--------------------+\n";
-    EXPECT_EQ(display.Wait(), 0) << display.Stderr();
+    EXPECT_EQ(display.Wait(), 0) << display.ReadStderr();
     EXPECT_EQ(ReadFile(snapshot), expected);
   }
 }
@@ -240,26 +236,24 @@ TEST_F(DisplayEndToEndTest, SendersShowOnTheDisplay) {
 // command-line sender writes to that address. The screen is asked for (SIGUSR1) until it shows
 // the text, as the sender ends before the display has drawn it.
 TEST_F(DisplayEndToEndTest, ReachedThroughSer2net) {
-  Program display({VANTREL_PROGRAM, "display", "--size", "20x2"});
-  ASSERT_TRUE(display.Started());
-  const std::string device = display.ReadDevice();
+  ChildProcess display({.args = {VANTREL_PROGRAM, "display", "--size", "20x2"}});
+  const std::string device = ReadDevice(display);
   ASSERT_FALSE(device.empty());
   test::Ser2netServer server({{test::Ser2netServer::Protocol::kRfc2217, device}});
 
-  Program sender({VANTREL_PROGRAM, "send", "--device", server.Address(0), "-b", "2400",
-                  "<CLS>Vantrel<QDA_LINE2>over ser2net"});
-  ASSERT_TRUE(sender.Started());
-  EXPECT_EQ(sender.Wait(), 0) << sender.Stderr();
+  ChildProcess sender({.args = {VANTREL_PROGRAM, "send", "--device", server.Address(0), "-b",
+                                "2400", "<CLS>Vantrel<QDA_LINE2>over ser2net"}});
+  EXPECT_EQ(sender.Wait(), 0) << sender.ReadStderr();
 
   const std::vector<std::string> expected{"Vantrel             ", "over ser2net        "};
   std::vector<std::string> screen;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
     display.Signal(SIGUSR1);
-    screen = display.ReadFrame();
+    screen = ReadFrame(display);
   } while (!screen.empty() && screen != expected && std::chrono::steady_clock::now() < give_up);
   EXPECT_EQ(screen, expected);
-  EXPECT_EQ(display.Stop(), 0) << display.Stderr();
+  EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
 }
 
 }  // namespace

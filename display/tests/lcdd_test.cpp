@@ -23,15 +23,19 @@
 #include <thread>
 #include <vector>
 
-#include "child_process.h"
+#include "display_output.h"
 #include "picture_reader.h"
+#include "support/child_process.h"
+#include "support/line_reader.h"
+#include "support/tcp_server.h"
+#include "support/temporary_folder.h"
 
 namespace vantrel::display {
 namespace {
 
 using namespace std::string_literals;
 
-using support::Program;
+using test::ChildProcess;
 using Clock = std::chrono::steady_clock;
 using Frame = std::vector<std::string>;
 
@@ -53,22 +57,6 @@ const LcddCase kCases[] = {
 
 void PrintTo(const LcddCase& c, std::ostream* out) {
   *out << c.protocol << " through LCDd's " << c.driver;
-}
-
-// A port nobody listens on now; LCDd is started again on another if it is taken meanwhile.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  close(fd);
-  return port;
 }
 
 std::string WriteConfig(const std::string& dir, int port, const LcddCase& c,
@@ -108,7 +96,7 @@ class LcddClient {
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      answers_ = support::LineReader(fd_);
+      answers_ = test::LineReader(fd_);
       return true;
     }
     close(fd_);
@@ -130,14 +118,14 @@ class LcddClient {
 
  private:
   int fd_ = -1;
-  support::LineReader answers_;
+  test::LineReader answers_;
 };
 
 // The complete frames the text driver has printed so far. Its output may reach the file in
 // pieces, so a last line without its newline is not read yet.
 std::vector<Frame> TextFrames(const std::string& path) {
   std::vector<Frame> frames;
-  std::string output = support::ReadFile(path);
+  std::string output = test::ReadFile(path);
   output.erase(output.find_last_of('\n') + 1);
   std::istringstream text(output);
   Frame frame;
@@ -167,11 +155,9 @@ int DotsInCell(int bar_dots, int index, int cell_dots) {
 class DisplayLcddTest : public ::testing::TestWithParam<LcddCase> {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(folder_.Path().empty());
-    display_.emplace(std::vector<std::string>{VANTREL_DISPLAY_PROGRAM, "--protocol",
-                                              GetParam().protocol, "--snapshot", Picture()});
-    ASSERT_TRUE(display_->Started());
-    device_ = display_->ReadDevice();
+    display_.emplace(ChildProcess::Options{.args = {VANTREL_DISPLAY_PROGRAM, "--protocol",
+                                                    GetParam().protocol, "--snapshot", Picture()}});
+    device_ = support::ReadDevice(*display_);
     ASSERT_FALSE(device_.empty());
     StartLcdd();
   }
@@ -182,36 +168,43 @@ class DisplayLcddTest : public ::testing::TestWithParam<LcddCase> {
     if (display_) display_->Stop();
   }
 
-  // Starts LCDd and connects; a port taken in the meantime gets LCDd started on another.
+  // Starts LCDd and connects; a port taken in the meantime (the free port is only free when it
+  // is chosen) gets LCDd started on another.
   void StartLcdd() {
     std::string errors;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const int port = FreePort();
-      const std::string config = WriteConfig(folder_.Path(), port, GetParam(), device_);
+      const int port = test::FreeTcpPort();
+      const std::string config = WriteConfig(Folder(), port, GetParam(), device_);
       std::vector<std::string> command{VANTREL_LCDD, "-f", "-c", config};
 #ifdef VANTREL_STDBUF
       // Line by line, so that each frame reaches the file when it is printed, not 4 KiB later.
       command.insert(command.begin(), {VANTREL_STDBUF, "-oL"});
 #endif
-      lcdd_.emplace(command, std::vector<std::string>{},
-                    support::OutputFiles{TextOutput(), folder_.Path() + "/LCDd.err"});
-      ASSERT_TRUE(lcdd_->Started());
+      // Its output goes to files: the text driver prints all the time.
+      lcdd_.emplace(ChildProcess::Options{
+          .args = command, .stdout_file = TextOutput(), .stderr_file = LcddErrors()});
       const auto deadline = Clock::now() + kPatience;
       while (lcdd_->Running() && Clock::now() < deadline) {
         if (client_.Connect(port)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
-      errors += lcdd_->Stderr();
+      errors += test::ReadFile(LcddErrors());
       lcdd_->Stop();
     }
     FAIL() << "LCDd did not take connections:\n" << errors;
   }
 
+  std::string Folder() const {
+    return folder_.path().string();
+  }
   std::string Picture() const {
-    return folder_.Path() + "/screen.png";
+    return Folder() + "/screen.png";
   }
   std::string TextOutput() const {
-    return folder_.Path() + "/text.out";
+    return Folder() + "/text.out";
+  }
+  std::string LcddErrors() const {
+    return Folder() + "/LCDd.err";
   }
 
   void Expect(const std::string& command, const std::string& answer) {
@@ -234,19 +227,19 @@ class DisplayLcddTest : public ::testing::TestWithParam<LcddCase> {
     ADD_FAILURE() << "the text driver never showed the screen; last frame:\n"
                   << (frames.empty() ? "none" : ::testing::PrintToString(frames.back()))
                   << "\nLCDd said:\n"
-                  << lcdd_->Stderr();
+                  << test::ReadFile(LcddErrors());
     return {};
   }
 
   // The virtual display's screen now, as text; the picture is written before it is printed.
   Frame DisplayFrame() {
     display_->Signal(SIGUSR1);
-    return display_->ReadFrame();
+    return support::ReadFrame(*display_);
   }
 
-  support::TemporaryFolder folder_;
-  std::optional<Program> display_;
-  std::optional<Program> lcdd_;
+  const test::TemporaryFolder folder_{"vantrel-lcdd"};
+  std::optional<ChildProcess> display_;
+  std::optional<ChildProcess> lcdd_;
   std::string device_;
   LcddClient client_;
 };

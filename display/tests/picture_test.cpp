@@ -1,13 +1,12 @@
 // The pictures of the screen: the text frame, the dots of a cell, and the PNG file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "picture_reader.h"
 #include "screen_picture.h"
+#include "support/temporary_folder.h"
 #include "terminal_view.h"
 
 namespace vantrel::display {
@@ -19,13 +18,6 @@ using support::ReadPng;
 
 class DisplayPictureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vantrel-picture-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Snapshot(const DisplayModule& module, const std::string& name) {
     const std::string path = dir_ + "/" + name;
     std::string error;
@@ -33,7 +25,8 @@ class DisplayPictureTest : public ::testing::Test {
     return path;
   }
 
-  std::string dir_;
+  const test::TemporaryFolder folder_{"vantrel-picture"};
+  const std::string dir_ = folder_.path().string();
 };
 
 TEST_F(DisplayPictureTest, TextSnapshotFramesTheRows) {
@@ -45,15 +38,7 @@ TEST_F(DisplayPictureTest, TextSnapshotFramesTheRows) {
       "| there          |\n"
       "+----------------+\n";
   EXPECT_EQ(TextSnapshot(module), expected);
-  std::string written;
-  {
-    std::FILE* file = std::fopen(Snapshot(module, "screen.txt").c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    char buffer[256];
-    written.assign(buffer, std::fread(buffer, 1, sizeof buffer, file));
-    std::fclose(file);
-  }
-  EXPECT_EQ(written, expected);
+  EXPECT_EQ(test::ReadFile(Snapshot(module, "screen.txt")), expected);
 }
 
 TEST(DisplayCellDotsTest, CharactersCursorsAndCustomPatterns) {

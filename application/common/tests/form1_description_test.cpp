@@ -6,12 +6,9 @@
 
 #include <vector>
 
+#include "box_printer.h"
+
 namespace vantrel::app {
-
-void PrintTo(const Box& box, std::ostream* out) {
-  *out << "(" << box.left << "," << box.top << " " << box.width << "x" << box.height << ")";
-}
-
 namespace {
 
 bool Inside(const Box& inner, const Box& outer) {

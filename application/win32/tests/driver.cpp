@@ -16,15 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "box_printer.h"
 #include "control_ids.h"
 #include "form1_description.h"
 #include "form_font.h"
-
-namespace vantrel::app {
-void PrintTo(const Box& box, std::ostream* out) {
-  *out << "(" << box.left << "," << box.top << " " << box.width << "x" << box.height << ")";
-}
-}  // namespace vantrel::app
 
 namespace {
 

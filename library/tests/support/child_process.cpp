@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -18,6 +19,11 @@ namespace {
 
 [[noreturn]] void ThrowErrno(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
+}
+
+// The exit status in waitpid's status, or -1 when a signal ended the program.
+int StatusOf(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
 std::string NameOf(const std::string& setting) {
@@ -59,14 +65,29 @@ std::string ReadToEnd(int& fd) {
   return text;
 }
 
-// Gives the child a terminal or the write end of a pipe as the stream target.
-void Redirect(const std::string& terminal, int pipe_end, int target) {
+// Where the child's standard output or error goes: a terminal or a file of the test's, opened
+// here so that a wrong path fails the test and not the program, or else a pipe. Holds the
+// descriptor the child takes and the one the test reads (-1 unless a pipe).
+struct Stream {
+  int child_end = -1;
+  int test_end = -1;
+};
+
+Stream OpenStream(const std::string& terminal, const std::string& file) {
+  Stream stream;
   if (!terminal.empty()) {
-    const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY);
-    dup2(fd, target);
+    stream.child_end = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (stream.child_end == -1) ThrowErrno(terminal.c_str());
+  } else if (!file.empty()) {
+    stream.child_end = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (stream.child_end == -1) ThrowErrno(file.c_str());
   } else {
-    dup2(pipe_end, target);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) ThrowErrno("pipe");
+    stream.test_end = ends[0];
+    stream.child_end = ends[1];
   }
+  return stream;
 }
 
 }  // namespace
@@ -81,28 +102,27 @@ ChildProcess::ChildProcess(const Options& options) {
   argv.push_back(nullptr);
   envp.push_back(nullptr);
 
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    ThrowErrno("pipe");
-  }
+  int in[2];
+  if (pipe2(in, O_CLOEXEC) != 0) ThrowErrno("pipe");
+  const Stream out = OpenStream(options.stdout_terminal, options.stdout_file);
+  const Stream err = OpenStream(options.stderr_terminal, options.stderr_file);
   pid_ = fork();
   if (pid_ == -1) ThrowErrno("fork");
   if (pid_ == 0) {
     dup2(in[0], STDIN_FILENO);
-    Redirect(options.stdout_terminal, out[1], STDOUT_FILENO);
-    Redirect(options.stderr_terminal, err[1], STDERR_FILENO);
+    dup2(out.child_end, STDOUT_FILENO);
+    dup2(err.child_end, STDERR_FILENO);
     // Nothing of the test's reaches the program: no pipe end that would keep its input open.
     close_range(3, ~0U, 0);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  stdout_ = out[0];
-  stderr_ = err[0];
-  if (!options.stdout_terminal.empty()) ReadToEnd(stdout_);  // nothing comes on the pipe
-  if (!options.stderr_terminal.empty()) ReadToEnd(stderr_);
+  close(out.child_end);
+  close(err.child_end);
+  stdout_ = out.test_end;
+  stderr_ = err.test_end;
+  stdout_lines_ = LineReader(stdout_);
   size_t written = 0;
   while (written < options.input.size()) {
     const ssize_t count =
@@ -123,20 +143,14 @@ ChildProcess::~ChildProcess() {
   if (stderr_ != -1) close(stderr_);
 }
 
-std::string ChildProcess::ReadLine() {
-  size_t newline;
-  while ((newline = stdout_buffer_.find('\n')) == std::string::npos) {
-    if (stdout_ == -1 || !ReadInto(stdout_, stdout_buffer_)) {
-      return std::exchange(stdout_buffer_, {});
-    }
-  }
-  std::string line = stdout_buffer_.substr(0, newline);
-  stdout_buffer_.erase(0, newline + 1);
-  return line;
+std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
+  if (stdout_ == -1) return std::nullopt;
+  return stdout_lines_.Next(timeout);
 }
 
 std::string ChildProcess::ReadStdout() {
-  return std::exchange(stdout_buffer_, {}) + ReadToEnd(stdout_);
+  std::string rest = stdout_lines_.TakeBuffered();
+  return rest + ReadToEnd(stdout_);
 }
 
 std::string ChildProcess::ReadStderr() {
@@ -145,7 +159,7 @@ std::string ChildProcess::ReadStderr() {
 
 ChildProcess::Outcome ChildProcess::Finish(std::vector<Tap> taps) {
   Outcome outcome;
-  outcome.out = std::exchange(stdout_buffer_, {});
+  outcome.out = stdout_lines_.TakeBuffered();
   // Slots 0 and 1 are standard output and error, then one per tap; -1 marks one that ended.
   std::vector<pollfd> fds = {{stdout_, POLLIN, 0}, {stderr_, POLLIN, 0}};
   for (const Tap& tap : taps) fds.push_back({tap.fd, POLLIN, 0});
@@ -187,11 +201,38 @@ int ChildProcess::Wait() {
   return status_;
 }
 
-int AwaitExit(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+bool ChildProcess::Running() {
+  if (waited_) return false;
+  int wait_status = 0;
+  pid_t ended;
+  while ((ended = waitpid(pid_, &wait_status, WNOHANG)) == -1 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (ended == 0) return true;
+  status_ = ended == pid_ ? StatusOf(wait_status) : -1;
+  waited_ = true;
+  return false;
+}
+
+void ChildProcess::Signal(int signal_number) {
+  // An ended program is waited for by Running, so its pid cannot have gone to another process.
+  if (Running()) kill(pid_, signal_number);
+}
+
+int ChildProcess::Stop(std::chrono::milliseconds patience) {
+  Signal(SIGTERM);
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (Running() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  Signal(SIGKILL);
+  return Wait();
+}
+
+int AwaitExit(pid_t pid) {
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) == -1 && errno == EINTR) {
+  }
+  return StatusOf(wait_status);
 }
 
 }  // namespace vantrel::test

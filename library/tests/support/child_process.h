@@ -6,19 +6,30 @@
 //                                    .input = "text"});
 //   const ChildProcess::Outcome outcome = run.Finish({{port.master(), &sent}});
 //   EXPECT_EQ(outcome.status, 0);
+//
+// A program that runs until it is told to stop is read line by line and stopped:
+//
+//   ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--size", "20x2"}});
+//   const std::optional<std::string> banner = display.ReadLine(std::chrono::seconds(10));
+//   display.Signal(SIGUSR1);
+//   EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "line_reader.h"
+
 namespace vantrel::test {
 
-// The program's standard input, output and error are pipes of the test's, or a terminal that
-// the test names; it inherits no other descriptor. A program still running when the object goes
-// is killed (SIGKILL) and waited for.
+// The program's standard input, output and error are pipes of the test's, or a terminal or file
+// that the test names; it inherits no other descriptor. A program still running when the object
+// goes is killed (SIGKILL) and waited for.
 class ChildProcess {
  public:
   struct Options {
@@ -31,10 +42,16 @@ class ChildProcess {
     // A terminal's path to give the program as standard output or error instead of a pipe.
     std::string stdout_terminal = {};
     std::string stderr_terminal = {};
+    // A file to make (or empty) and give the program as standard output or error instead of a
+    // pipe: for a program that prints all the time unread, or that leaves helpers behind which
+    // hold its output open.
+    std::string stdout_file = {};
+    std::string stderr_file = {};
   };
 
   // Starts the program and hands it its input. Throws std::system_error when no process can be
-  // started; a program that cannot be run ends with status 127.
+  // started, or a terminal or file named for its output cannot be opened; a program that cannot
+  // be run ends with status 127.
   explicit ChildProcess(const Options& options);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -42,9 +59,11 @@ class ChildProcess {
 
   pid_t pid() const { return pid_; }
 
-  // The next line of standard output without its newline; "" at the end.
-  std::string ReadLine();
-  // The rest of standard output, or standard error, up to its end.
+  // The next line of standard output without its newline; nothing at its end, or when no whole
+  // line came within timeout.
+  std::optional<std::string> ReadLine(std::chrono::milliseconds timeout = std::chrono::minutes(1));
+  // The rest of standard output, or standard error, up to its end ("" for a stream that is a
+  // terminal or a file).
   std::string ReadStdout();
   std::string ReadStderr();
 
@@ -67,12 +86,18 @@ class ChildProcess {
 
   // Waits for the program to end: its exit status, or -1 when a signal ended it.
   int Wait();
+  // Whether the program still runs; once it has ended, Wait returns at once.
+  bool Running();
+  // Sends signal_number to the program if it still runs (never to a process that took its pid).
+  void Signal(int signal_number);
+  // Sends SIGTERM, waits up to patience for the end, then sends SIGKILL. Returns as Wait does.
+  int Stop(std::chrono::milliseconds patience = std::chrono::seconds(30));
 
  private:
   pid_t pid_ = -1;
-  int stdout_ = -1;  // -1 when standard output is a terminal, or once read to its end
+  int stdout_ = -1;  // -1 when standard output is not a pipe, or once read to its end
   int stderr_ = -1;
-  std::string stdout_buffer_;  // read by ReadLine but not yet returned
+  LineReader stdout_lines_;  // holds what ReadLine read but has not yet returned
   bool waited_ = false;
   int status_ = -1;
 };

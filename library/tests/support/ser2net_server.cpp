@@ -41,28 +41,19 @@ std::set<std::string> ListeningSockets(int port) {
   return inodes;
 }
 
-// Whether the process has ended (a zombie not yet waited for counts as ended).
-bool Ended(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  std::getline(stat, text);
-  const size_t name_end = text.rfind(')');
-  return name_end == std::string::npos || text.compare(name_end + 2, 1, "Z") == 0;
-}
-
 }  // namespace
 
 Ser2netServer::Ser2netServer(std::vector<Port> ports) : ports_(std::move(ports)) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (Start()) return;
-    Stop(SIGKILL);
+    Kill();
   }
   throw std::runtime_error("ser2net (" VANTREL_SER2NET ") did not listen on its ports:\n" +
                            process_->ReadStdout() + process_->ReadStderr());
 }
 
 Ser2netServer::~Ser2netServer() {
-  Stop(SIGTERM);
+  process_->Stop(kStopTime);
 }
 
 bool Ser2netServer::Start() {
@@ -83,10 +74,9 @@ bool Ser2netServer::Start() {
   std::filesystem::remove(pid_file);
   process_ = std::make_unique<ChildProcess>(
       ChildProcess::Options{.args = {VANTREL_SER2NET, "-n", "-c", config_file, "-P", pid_file}});
-  stopped_ = false;
 
   const auto give_up = Clock::now() + kStartTime;
-  while (Clock::now() < give_up && !Ended(process_->pid())) {
+  while (Clock::now() < give_up && process_->Running()) {
     if (Listening()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -116,18 +106,7 @@ std::string Ser2netServer::Address(size_t index) const {
 }
 
 void Ser2netServer::Kill() {
-  Stop(SIGKILL);
-}
-
-void Ser2netServer::Stop(int signal_number) {
-  if (process_ == nullptr || stopped_) return;
-  stopped_ = true;
-  kill(process_->pid(), signal_number);
-  const auto give_up = Clock::now() + kStopTime;
-  while (!Ended(process_->pid()) && Clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!Ended(process_->pid())) kill(process_->pid(), SIGKILL);
+  process_->Signal(SIGKILL);
   process_->Wait();
 }
 

@@ -47,14 +47,12 @@ class Ser2netServer {
  private:
   // One attempt: true when ser2net listens on every port in time.
   bool Start();
-  void Stop(int signal_number);
   bool Listening() const;
 
   std::vector<Port> ports_;
   std::vector<int> tcp_ports_;
   TemporaryFolder folder_{"vantrel-ser2net"};
   std::unique_ptr<ChildProcess> process_;
-  bool stopped_ = false;
 };
 
 }  // namespace vantrel::test

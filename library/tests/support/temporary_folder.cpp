@@ -1,6 +1,7 @@
 #include "temporary_folder.h"
 
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -35,6 +36,11 @@ std::filesystem::path TemporaryFolder::Write(const std::filesystem::path& relati
   std::ofstream(file, std::ios::binary)
       .write(text.data(), static_cast<std::streamsize>(text.size()));
   return file;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace vantrel::test

@@ -1,11 +1,13 @@
-// A temporary folder for one test, on every platform.
+// A temporary folder for one test, and a file read back whole, on every platform.
 //
 //   vantrel::test::TemporaryFolder folder("vantrel-picture");
 //   const std::filesystem::path snapshot = folder.path() / "screen.txt";
 //   folder.Write("proc/77/comm", "socat\n");
+//   EXPECT_EQ(ReadFile(snapshot), expected);
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vantrel::test {
@@ -30,5 +32,8 @@ class TemporaryFolder {
  private:
   std::filesystem::path path_;
 };
+
+// The bytes of the file at path; "" when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
 
 }  // namespace vantrel::test
