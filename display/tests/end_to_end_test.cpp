@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,17 +89,30 @@ TEST_F(DisplayEndToEndTest, StopSignalWritesTheSnapshotAndRemovesTheLink) {
 // A display killed with SIGKILL leaves its link behind; the next display on that link replaces
 // it. A link to anything but a pseudo-terminal that is gone is still refused.
 TEST_F(DisplayEndToEndTest, ReplacesTheLinkOfAKilledDisplayOnly) {
-  const std::string link = dir_ + "/port";
-  {
-    ChildProcess killed({.args = {VANTREL_DISPLAY_PROGRAM, "--link", link}});
-    ASSERT_FALSE(ReadDevice(killed).empty());
-    killed.Signal(SIGKILL);
-    killed.Wait();
+  // A killed display leaves its link to a pseudo-terminal number that is free again. Another
+  // program that opens a terminal meanwhile may take that number, and then the link rightly
+  // stays: such an attempt shows nothing and is made again with a link of its own.
+  std::optional<ChildProcess> next;
+  std::string link;
+  std::string device;
+  for (int attempt = 0; attempt < 5 && device.empty(); ++attempt) {
+    link = dir_ + "/port" + std::to_string(attempt);
+    {
+      ChildProcess killed({.args = {VANTREL_DISPLAY_PROGRAM, "--link", link}});
+      ASSERT_FALSE(ReadDevice(killed).empty());
+      killed.Signal(SIGKILL);
+      killed.Wait();
+    }
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    next.emplace(ChildProcess::Options{.args = {VANTREL_DISPLAY_PROGRAM, "--link", link}});
+    device = ReadDevice(*next);
+    if (device.empty()) {
+      const std::string err = next->ReadStderr();
+      next.reset();
+      ASSERT_TRUE(std::filesystem::exists(link)) << "refused a link to nothing: " << err;
+    }
   }
-  ASSERT_TRUE(std::filesystem::is_symlink(link));
-  ChildProcess next({.args = {VANTREL_DISPLAY_PROGRAM, "--link", link}});
-  const std::string device = ReadDevice(next);
-  ASSERT_FALSE(device.empty()) << next.ReadStderr();
+  ASSERT_FALSE(device.empty()) << "another program took the number every time";
   EXPECT_EQ(std::filesystem::read_symlink(link).string(), device);
   Send(link, "x");
 
@@ -128,7 +142,7 @@ TEST_F(DisplayEndToEndTest, ReplacesTheLinkOfAKilledDisplayOnly) {
       EXPECT_EQ(std::filesystem::read_symlink(path).string(), c.target);
     }
   }
-  EXPECT_EQ(next.Stop(), 0) << next.ReadStderr();
+  EXPECT_EQ(next->Stop(), 0) << next->ReadStderr();
 }
 
 TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
