@@ -20,15 +20,9 @@ build/native/cli/vantrel display --size 20x4 --snapshot docs/display.png \
   --exit-after-idle 2 >"$work/display.out" &
 display_pid=$!
 
-mapping=
-for _ in $(seq 50); do
-  mapping=$(grep -m1 '^VANTREL_COM1=' "$work/display.out" || true)
-  [ -n "$mapping" ] && break
-  sleep 0.1
-done
-[ -n "$mapping" ] || { echo "the display did not start" >&2; exit 1; }
-echo "$mapping"
-export "${mapping?}"
+device=$(scripts/display-device.sh "$work/display.out" 50)
+echo "VANTREL_COM1=$device"
+export VANTREL_COM1=$device
 
 # Clear; two lines placed with QDA_LINE2 and POSITION; custom character 1 (a heart) written
 # into CGRAM (address 64 + 8), then back to DDRAM with QDA_LINE4 and shown as byte 129.

@@ -21,14 +21,7 @@ build/native/cli/vantrel display --protocol mtxorb --snapshot docs/display-lcdd.
   >"$work/display.out" &
 display_pid=$!
 pids+=("$display_pid")
-device=
-for _ in $(seq 50); do
-  # The background job may not have made its output file yet.
-  device=$(sed -n 's/^VANTREL_COM1=//p' "$work/display.out" 2>/dev/null || true)
-  [ -n "$device" ] && break
-  sleep 0.1
-done
-[ -n "$device" ] || { echo "the display did not start" >&2; exit 1; }
+device=$(scripts/display-device.sh "$work/display.out" 50)
 echo "virtual display on $device"
 
 # A port nobody listens on, for LCDd on 127.0.0.1.

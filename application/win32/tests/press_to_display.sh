@@ -12,14 +12,7 @@ rm -f "$work/screen.txt" "$work/display.out"
   >"$work/display.out" &
 display=$!
 trap 'kill $display 2>/dev/null || true' EXIT
-device=
-for _ in $(seq 100); do
-  # The background job may not have made its output file yet.
-  device=$(sed -n 's/^VANTREL_COM1=//p' "$work/display.out" 2>/dev/null || true)
-  [ -n "$device" ] && break
-  sleep 0.1
-done
-[ -n "$device" ] || { echo "the display did not start" >&2; exit 1; }
+device=$("$(dirname "$0")/../../../scripts/display-device.sh" "$work/display.out")
 
 VANTREL_WINE_COM1=$device VANTREL_PRESS_TEXT='<CLS>Sent by<QDA_LINE2>the window<CR>The' \
   "$@" "$driver" "$program" "$work" --gtest_filter=MainWindowTest.PressSendsToTheMappedDisplay
