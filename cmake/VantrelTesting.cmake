@@ -48,6 +48,30 @@ if(WIN32 AND NOT VANTREL_WINE_RUNNABLE)
   set(VANTREL_CAN_RUN_TESTS OFF)
 endif()
 
+# The programs of a 32-bit Windows build run only where the machine executes 32-bit x86 programs,
+# which some x86-64 kernels do not. Its tests that run one start through scripts/x86-32.sh, which
+# elsewhere ends them with status 77 and the reason: ctest reports them as skipped.
+set(VANTREL_RUN_GUARD)
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(VANTREL_RUN_GUARD ${PROJECT_SOURCE_DIR}/scripts/x86-32.sh run)
+endif()
+
+# Adds a test that runs programs of this build, as add_test(NAME name COMMAND ...) does: a target
+# named first runs under Wine in a Windows build. Where the build's programs cannot run here, the
+# test is skipped, saying why.
+function(vantrel_add_program_test name)
+  set(command ${ARGN})
+  list(GET command 0 first)
+  if(TARGET ${first} AND CMAKE_CROSSCOMPILING_EMULATOR)
+    list(REMOVE_AT command 0)
+    list(PREPEND command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${first}>)
+  endif()
+  add_test(NAME ${name} COMMAND ${VANTREL_RUN_GUARD} ${command})
+  if(VANTREL_RUN_GUARD)
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endfunction()
+
 # Registers a GoogleTest program: case by case on Linux; as one test under Wine, where starting a
 # program costs seconds.
 function(vantrel_add_gtest target)
@@ -55,7 +79,7 @@ function(vantrel_add_gtest target)
     return()
   endif()
   if(WIN32)
-    add_test(NAME ${target} COMMAND ${target} ${ARGN})
+    vantrel_add_program_test(${target} ${target} ${ARGN})
   else()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST EXTRA_ARGS ${ARGN})
   endif()

@@ -3,9 +3,9 @@
 # COM1 mapped to it, and a text with codes sent through the library's translating send.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/bootstrap.sh
-cmake --preset native >/dev/null
-cmake --build --preset native -j2 --target vantrel send-text >/dev/null
+scripts/bootstrap.sh demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo -j2 >/dev/null
 
 work=$(mktemp -d)
 display_pid=
@@ -16,7 +16,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p docs
-build/native/cli/vantrel display --size 20x4 --snapshot docs/display.png \
+build/demo/cli/vantrel display --size 20x4 --snapshot docs/display.png \
   --exit-after-idle 2 >"$work/display.out" &
 display_pid=$!
 
@@ -29,7 +29,7 @@ export VANTREL_COM1=$device
 text='<CLS>Vantrel display<QDA_LINE2>a 20x4 module on a<POSITION,_40>pseudo-terminal'
 text+='<QDA_PREFIX,72,0,10,31,31,31,14,4,0><QDA_LINE4>I <129> serial LCDs<UL_CURSOR>'
 echo "sending: $text"
-build/native/library/send-text 1 9600 "$text"
+build/demo/library/send-text 1 9600 "$text"
 
 wait "$display_pid"
 display_pid=

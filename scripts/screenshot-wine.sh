@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
 # Takes the README's picture of vantrelw.exe under Wine, docs/vantrelw-wine.png: the 32-bit build,
-# the reference deliverable, under 32-bit Wine in qemu-i386, on a virtual screen of its own, in a
-# fresh prefix whose COM ports all map to nothing. Wine draws the window's frame itself, as there
-# is no window manager.
+# the reference deliverable, under 32-bit Wine (the 64-bit build where the machine cannot execute
+# 32-bit x86 programs), on a virtual screen of its own, in a fresh prefix whose COM ports all map
+# to nothing. Wine draws the window's frame itself, as there is no window manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
-cmake --preset mingw32 >/dev/null
-cmake --build --preset mingw32 --target vantrelw >/dev/null
+preset=mingw32 arch=win32
+if ! answer=$(scripts/x86-32.sh probe); then
+  echo "32-bit programs do not run here (${answer#no: }): the picture is of the 64-bit build" >&2
+  preset=mingw64 arch=win64
+fi
+cmake --preset $preset >/dev/null
+cmake --build --preset $preset --target vantrelw >/dev/null
 
 work=$(mktemp -d)
+# scripts/wine-run.sh keeps each bitness in a prefix of its own.
+prefix=$work/prefix
+if [ $arch = win32 ]; then prefix=$work/prefix-win32; fi
 program=
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  WINEPREFIX=$work/prefix-win32 wineserver -k 2>/dev/null || true
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
   scripts/xvfb.sh stop "$work/xvfb"
   rm -rf "$work"
 }
 trap cleanup EXIT
 scripts/xvfb.sh start "$work/xvfb" >/dev/null
 export VANTREL_DISPLAY_FILE=$work/xvfb/display DISPLAY=":$(head -n1 "$work/xvfb/display")"
-export VANTREL_WINEPREFIX=$work/prefix VANTREL_WINE_ARCH=win32
+export VANTREL_WINEPREFIX=$work/prefix VANTREL_WINE_ARCH=$arch
 
 scripts/wine-run.sh reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null
 scripts/wine-run.sh reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
@@ -28,8 +36,8 @@ scripts/wine-run.sh reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >
 # from the loader's path, /usr/lib/wine/../../share/wine, and no font is read from there), so
 # without its Marlett the frame's buttons show as the letters "0 1 r". The prefix's own Fonts
 # folder is always read.
-cp /usr/share/wine/fonts/*.ttf "$work/prefix-win32/drive_c/windows/Fonts/"
-scripts/wine-run.sh build/mingw32/application/win32/vantrelw.exe &
+cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
+scripts/wine-run.sh build/$preset/application/win32/vantrelw.exe &
 program=$!
 
 window=

@@ -1,46 +1,37 @@
 #!/usr/bin/env bash
 # Builds the Linux build, the two sanitizer builds (address and undefined behaviour; threads), the
 # fuzzing build and both Windows builds, and runs every test: the Linux tests directly, the
-# Windows tests under Wine (64-bit, and 32-bit in qemu-i386), each build through its workflow
-# preset (configure, build, test, and for the Linux and Windows builds the packages, which their
-# tests have built, linted, installed and removed already).
+# Windows tests under Wine, each build through its workflow preset (configure, build, test, and for
+# the Linux and Windows builds the packages, which their tests have built, linted, installed and
+# removed already). The 32-bit Windows programs run where the machine executes 32-bit x86
+# programs; elsewhere their tests are skipped with the reason, and the rest of that build is
+# still built, packaged and checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 
+# Asked once; every test of the run takes the answer from here.
+if answer=$(scripts/x86-32.sh probe); then
+  echo "32-bit x86 programs: this machine executes them; the 32-bit Windows tests run under Wine"
+  export VANTREL_X86_32=yes
+else
+  echo "32-bit x86 programs: this machine cannot execute them (${answer#no: });" \
+    "the 32-bit Windows tests that run one are skipped"
+  export VANTREL_X86_32=no
+fi
+
 presets=(native asan tsan fuzz mingw64 mingw32)
 failed=()
+times=()
 for preset in "${presets[@]}"; do
   echo "=== $preset ==="
   rm -f "build/$preset/junit.xml"
+  SECONDS=0
   cmake --workflow --preset "$preset" || failed+=("$preset")
+  times+=("$preset=$SECONDS")
 done
 
-# ctest's JUnit reports hold the counts.
-python3 - "${presets[@]}" <<'PY'
-import sys, xml.etree.ElementTree as ET
-total = bad = 0
-for preset in sys.argv[1:]:
-    try:
-        suite = ET.parse(f"build/{preset}/junit.xml").getroot()
-    except (OSError, ET.ParseError):
-        print(f"{preset}: no test report")
-        continue
-    cases = suite.findall("testcase")
-    # A case that passed ran and holds no failure; one that skipped itself (GoogleTest's
-    # GTEST_SKIP, which the build presets' tests match) is counted apart; one that was not run
-    # for any other reason counts as failed.
-    def skipped(case):
-        mark = case.find("skipped")
-        return mark is not None and mark.get("message") == "SKIP_REGULAR_EXPRESSION_MATCHED"
-    skips = sum(1 for case in cases if skipped(case))
-    failures = sum(1 for case in cases if not skipped(case) and
-                   (case.get("status") != "run" or case.find("failure") is not None))
-    print(f"{preset}: {len(cases) - failures - skips} passed, {failures} failed, {skips} skipped")
-    total += len(cases) - skips
-    bad += failures
-print(f"total: {total - bad} passed, {bad} failed")
-PY
+scripts/test_summary.py "${times[@]}"
 if ((${#failed[@]})); then
   echo "failed: ${failed[*]}" >&2
   exit 1

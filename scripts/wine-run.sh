@@ -5,8 +5,10 @@
 # Wine still gives the serial devices it finds the first numbers left free (here /dev/ttyS0 becomes
 # COM9): programs under test open COM1 to COM8 only.
 #
-# A 32-bit program (PE32) runs under 32-bit Wine in qemu-i386, in a win32 prefix of its own
-# ($VANTREL_WINEPREFIX-win32); a 64-bit one (PE32+) under 64-bit Wine. A program named without a
+# A 32-bit program (PE32) runs under 32-bit Wine, in a win32 prefix of its own
+# ($VANTREL_WINEPREFIX-win32), where the machine executes 32-bit x86 programs (scripts/x86-32.sh);
+# elsewhere it is skipped with the reason and status 77. A 64-bit one (PE32+) runs under 64-bit
+# Wine. A program named without a
 # path (one of Wine's own, such as reg) runs in the 32-bit prefix when VANTREL_WINE_ARCH is
 # win32, in the 64-bit one otherwise. When VANTREL_DISPLAY_FILE names a file, the program draws on
 # the X display whose number it holds (else on $DISPLAY).
@@ -36,7 +38,9 @@ headless=
 [ -n "${DISPLAY:-}" ] || headless=-headless
 if [ "$machine" = 014c ] || { [ -z "$machine" ] && [ "${VANTREL_WINE_ARCH:-}" = win32 ]; }; then
   export WINEPREFIX=$base-win32$headless WINEARCH=win32
-  wine=(qemu-i386 -L / /usr/lib/wine/wine)
+  # Where 32-bit Wine cannot run, this ends with the skip's status and reason.
+  "$(dirname "$0")/x86-32.sh" run true
+  wine=(/usr/lib/wine/wine)
 else
   export WINEPREFIX=$base$headless
   unset WINEARCH
@@ -94,11 +98,13 @@ packages=$(dpkg-query -W -f '${Package}:${Architecture}=${Version} ' wine64 'win
     done
   } >"$reg.new"
   if ! cmp -s "$reg.new" "$reg"; then
-    mv "$reg.new" "$reg"
-    "${wine[@]}" regedit /S "$reg" </dev/null >/dev/null 2>&1
+    "${wine[@]}" regedit /S "$reg.new" </dev/null >/dev/null 2>&1
     # The port links are made when the prefix starts: restart it so that they follow the map.
+    # The registry reaches its file when the server ends, and only then is the map kept as done:
+    # a run killed before that leaves it to be written again.
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
+    mv "$reg.new" "$reg"
   else
     rm -f "$reg.new"
   fi

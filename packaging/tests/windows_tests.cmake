@@ -1,5 +1,5 @@
 # Tests of the Windows packages: the ZIP archive of each build, and the 32-bit build's installer,
-# run under 32-bit Wine as the Windows of an x86 machine runs it.
+# read from its bytes and run under 32-bit Wine as the Windows of an x86 machine runs it.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(VANTREL_PACKAGE_OBJDUMP NAMES ${CMAKE_OBJDUMP} ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-objdump
              REQUIRED)
@@ -24,11 +24,16 @@ add_test(NAME windows_archive
 set_tests_properties(windows_archive PROPERTIES FIXTURES_REQUIRED windows_packages)
 
 if("NSIS" IN_LIST generators)
-  add_test(NAME nsis_install
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/nsis_install_test.sh
-                   ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe
-                   ${CMAKE_CURRENT_BINARY_DIR}/nsis_install ${VANTREL_WINEPREFIX}
-                   ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+  # The installer read from its bytes, where no 32-bit program can run it too.
+  add_test(NAME nsis_contents
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/nsis_contents_test.py
+                   --installer ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe
+                   --zip ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip)
+  set_tests_properties(nsis_contents PROPERTIES FIXTURES_REQUIRED windows_packages)
+  vantrel_add_program_test(
+    nsis_install ${CMAKE_CURRENT_SOURCE_DIR}/nsis_install_test.sh
+    ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe ${CMAKE_CURRENT_BINARY_DIR}/nsis_install
+    ${VANTREL_WINEPREFIX} ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
   vantrel_require_display(nsis_install)
   # The test closes the window by its program's name, so no other may run in the prefix.
   set_property(TEST nsis_install APPEND PROPERTY FIXTURES_REQUIRED windows_packages)

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Checks the Windows installer from its bytes, without running it: it installs the window and
+the library, the licence and the readme, makes an uninstaller, and holds none of the development
+files; its programs and texts are the very files of the ZIP archive that the same build made."""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+# What the installer puts into its folder. Uninstall.exe is NSIS's, written there at install.
+INSTALLED = {"bin/VNTRLK05.DLL", "bin/vantrelw.exe", "LICENSE.txt", "README.txt", "Uninstall.exe"}
+# NSIS's own plug-ins, unpacked to a temporary folder while the installer runs.
+PLUGINS = "$PLUGINSDIR/"
+
+
+def installer_files(installer, folder):
+    """Unpacks the installer's payload (7-Zip reads NSIS installers) and lists it."""
+    subprocess.run(["7z", "x", "-y", f"-o{folder}", installer], check=True,
+                   stdout=subprocess.DEVNULL)
+    return {os.path.relpath(os.path.join(top, name), folder).replace(os.sep, "/")
+            for top, _, names in os.walk(folder) for name in names}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--installer", required=True)
+    parser.add_argument("--zip", required=True, help="the ZIP archive of the same build")
+    options = parser.parse_args()
+
+    problems = []
+    with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(options.zip) as archive:
+        files = {f for f in installer_files(options.installer, folder)
+                 if not f.startswith(PLUGINS)}
+        problems += [f"the installer holds no {f}" for f in sorted(INSTALLED - files)]
+        problems += [f"the installer holds {f}, which it should not" for f in sorted(files - INSTALLED)]
+        names = [n for n in archive.namelist() if not n.endswith("/")]
+        top = os.path.commonpath(names)
+        for name in sorted(files & INSTALLED - {"Uninstall.exe"}):
+            with open(os.path.join(folder, name), "rb") as installed:
+                if installed.read() != archive.read(f"{top}/{name}"):
+                    problems.append(f"{name} differs from the ZIP archive's")
+
+    if problems:
+        print("\n".join(problems))
+        return 1
+    print(f"{os.path.basename(options.installer)}: {', '.join(sorted(files))}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
