@@ -60,7 +60,7 @@ constexpr FixedCommand kCommands[] = {
     {31, 0, nullptr, "information screen"},
 };
 
-class CrystalfontzCommands : public CommandSet {
+class CrystalfontzParser : public CommandParser {
  public:
   void Feed(uint8_t byte, ScreenModel& screen) override {
     if (pending_.Active()) {
@@ -80,8 +80,8 @@ class CrystalfontzCommands : public CommandSet {
 
 }  // namespace
 
-std::unique_ptr<CommandSet> MakeCrystalfontzCommands(ScreenModel&) {
-  return std::make_unique<CrystalfontzCommands>();
+std::unique_ptr<CommandParser> MakeCrystalfontzParser(ScreenModel&) {
+  return std::make_unique<CrystalfontzParser>();
 }
 
 }  // namespace vantrel::display

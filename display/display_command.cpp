@@ -27,16 +27,16 @@ void AddDisplayOptions(CLI::App& command) {
           },
           "")
       ->option_text("COLSxROWS");
-  auto protocol_name = std::make_shared<std::string>(DefaultProtocol().name);
+  auto command_set_name = std::make_shared<std::string>(DefaultCommandSet().name);
   command
-      .add_option("--protocol", *protocol_name,
-                  "The module's command set: " + ProtocolNames() + " (default " +
-                      std::string(DefaultProtocol().name) + "); list describes them")
+      .add_option("--protocol", *command_set_name,
+                  "The module's command set: " + CommandSetNames() + " (default " +
+                      std::string(DefaultCommandSet().name) + "); list describes them")
       ->check(
           [](const std::string& name) {
-            return name == "list" || FindProtocol(name)
+            return name == "list" || FindCommandSet(name)
                        ? std::string()
-                       : "unknown protocol " + name + "; choose one of " + ProtocolNames();
+                       : "unknown protocol " + name + "; choose one of " + CommandSetNames();
           },
           "")
       ->option_text("NAME");
@@ -76,16 +76,16 @@ void AddDisplayOptions(CLI::App& command) {
   command.footer(
       "Ctrl-C (SIGINT), SIGTERM or SIGHUP end the display; SIGUSR1 writes the snapshot and it\n"
       "runs on. It exits with 0, or 1 after an error it names.");
-  command.callback([options, size_text, protocol_name] {
-    if (*protocol_name == "list") {
-      for (const Protocol& protocol : Protocols()) {
-        std::printf("%-8s %s\n", std::string(protocol.name).c_str(),
-                    std::string(protocol.summary).c_str());
+  command.callback([options, size_text, command_set_name] {
+    if (*command_set_name == "list") {
+      for (const CommandSet& command_set : CommandSets()) {
+        std::printf("%-8s %s\n", std::string(command_set.name).c_str(),
+                    std::string(command_set.summary).c_str());
       }
       return;
     }
     options->size = *ParseModuleSize(*size_text);
-    options->protocol = FindProtocol(*protocol_name);
+    options->command_set = FindCommandSet(*command_set_name);
     const int status = RunDisplay(*options);
     if (status != 0) throw CLI::RuntimeError(status);
   });

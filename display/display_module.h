@@ -10,38 +10,25 @@
 
 namespace vantrel::display {
 
-// A serial character display: the screen model driven by one command set. Bytes go in through
-// Feed; the accessors tell what the glass shows. See the command set files for what each set
-// does with the bytes (vantrel_commands.cpp for the default one).
-class DisplayModule : private ScreenModel {
+// A serial character display: a screen model driven by the parser of one command set. Bytes go
+// in through Feed; Screen() tells what the glass shows. See the command set files for what each
+// set does with the bytes (vantrel_commands.cpp for the default one).
+class DisplayModule {
  public:
-  explicit DisplayModule(ModuleSize size = {}, const Protocol& protocol = DefaultProtocol());
+  explicit DisplayModule(ModuleSize size = {}, const CommandSet& command_set = DefaultCommandSet());
 
   void Feed(std::string_view bytes);
   void Feed(uint8_t byte);
 
-  const Protocol& CommandSetInUse() const { return *protocol_; }
+  // The screen as the bytes so far have left it; valid as long as the module.
+  const ScreenModel& Screen() const { return screen_; }
+  const CommandSet& CommandSetInUse() const { return *command_set_; }
   uint64_t BytesReceived() const { return bytes_received_; }
 
-  using ScreenModel::BacklightOn;
-  using ScreenModel::BellCount;
-  using ScreenModel::Characters;
-  using ScreenModel::CodeAt;
-  using ScreenModel::Cursor;
-  using ScreenModel::CustomCharacter;
-  using ScreenModel::CustomIndexOf;
-  using ScreenModel::DisplayOn;
-  using ScreenModel::GlyphOf;
-  using ScreenModel::NotModelled;
-  using ScreenModel::NotModelledLine;
-  using ScreenModel::RecentEvents;
-  using ScreenModel::RowText;
-  using ScreenModel::Size;
-  using ScreenModel::Style;
-
  private:
-  const Protocol* protocol_;
-  std::unique_ptr<CommandSet> commands_;
+  ScreenModel screen_;
+  const CommandSet* command_set_;
+  std::unique_ptr<CommandParser> parser_;
   uint64_t bytes_received_ = 0;
 };
 

@@ -162,7 +162,7 @@ int RunDisplay(const DisplayOptions& options) {
   snapshot_requested = 0;
   const sigset_t original_mask = CatchSignals(wait_mask);
   const bool live = isatty(STDOUT_FILENO);
-  DisplayModule module(options.size, *options.protocol);
+  DisplayModule module(options.size, *options.command_set);
   const std::string device = port->SlavePath();
   std::printf("%s\n", DisplayTitle(module, device).c_str());
   std::printf("VANTREL_COM1=%s\n", device.c_str());
@@ -174,13 +174,13 @@ int RunDisplay(const DisplayOptions& options) {
   // Writes the snapshot file and then, when not live, prints the screen: whoever reads the
   // printed screen finds the file complete.
   auto snapshot = [&] {
-    if (!options.snapshot.empty() && !WriteSnapshot(module, options.snapshot, error)) {
+    if (!options.snapshot.empty() && !WriteSnapshot(module.Screen(), options.snapshot, error)) {
       std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", options.snapshot.c_str(),
                    error.c_str());
       status = 1;
     }
     if (!live) {
-      std::fputs(TextSnapshot(module).c_str(), stdout);
+      std::fputs(TextSnapshot(module.Screen()).c_str(), stdout);
       std::fflush(stdout);
     }
   };
@@ -203,8 +203,8 @@ int RunDisplay(const DisplayOptions& options) {
       redraw = live;
     }
     const auto now = Clock::now();
-    if (live && module.BellCount() != bells_seen) {
-      bells_seen = module.BellCount();
+    if (live && module.Screen().BellCount() != bells_seen) {
+      bells_seen = module.Screen().BellCount();
       flash_until = now + kBellFlash;
       redraw = true;
     }

@@ -10,7 +10,7 @@ namespace vantrel::display {
 
 struct DisplayOptions {
   ModuleSize size;
-  const Protocol* protocol = &DefaultProtocol();
+  const CommandSet* command_set = &DefaultCommandSet();
   // A symlink to the device, made at start and removed at exit. One that an earlier display,
   // killed, left behind is replaced; anything else at the path stops the run.
   std::string link;

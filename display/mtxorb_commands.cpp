@@ -78,7 +78,7 @@ constexpr FixedCommand kCommands[] = {
     {'#', 2, nullptr, "large digit"},
 };
 
-class MatrixOrbitalCommands : public CommandSet {
+class MatrixOrbitalParser : public CommandParser {
  public:
   void Feed(uint8_t byte, ScreenModel& screen) override {
     if (pending_.Active()) {
@@ -105,9 +105,9 @@ class MatrixOrbitalCommands : public CommandSet {
 
 }  // namespace
 
-std::unique_ptr<CommandSet> MakeMatrixOrbitalCommands(ScreenModel& screen) {
+std::unique_ptr<CommandParser> MakeMatrixOrbitalParser(ScreenModel& screen) {
   screen.SetLineEnd(LineEnd::kController);
-  return std::make_unique<MatrixOrbitalCommands>();
+  return std::make_unique<MatrixOrbitalParser>();
 }
 
 }  // namespace vantrel::display

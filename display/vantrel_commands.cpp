@@ -29,7 +29,7 @@ constexpr uint8_t kEscape = 27;
 constexpr uint8_t kPositionCommand = 16;
 constexpr uint8_t kPositionOffset = 64;
 
-class VantrelCommands : public CommandSet {
+class VantrelParser : public CommandParser {
  public:
   void Feed(uint8_t byte, ScreenModel& screen) override {
     switch (pending_) {
@@ -151,8 +151,8 @@ class VantrelCommands : public CommandSet {
 
 }  // namespace
 
-std::unique_ptr<CommandSet> MakeVantrelCommands(ScreenModel&) {
-  return std::make_unique<VantrelCommands>();
+std::unique_ptr<CommandParser> MakeVantrelParser(ScreenModel&) {
+  return std::make_unique<VantrelParser>();
 }
 
 }  // namespace vantrel::display

@@ -247,9 +247,10 @@ TEST(DisplayModuleTest, CommandsNotModelled) {
 TEST(DisplayModuleTest, BellIsCountedNotDrawn) {
   DisplayModule module;
   module.Feed(Bytes({7, 'a', 7}));
-  EXPECT_EQ(module.BellCount(), 2);
-  EXPECT_EQ(module.RowText(0).substr(0, 2), "a ");
-  EXPECT_EQ(module.RecentEvents().back(), "bell");
+  const ScreenModel& screen = module.Screen();
+  EXPECT_EQ(screen.BellCount(), 2);
+  EXPECT_EQ(screen.RowText(0).substr(0, 2), "a ");
+  EXPECT_EQ(screen.RecentEvents().back(), "bell");
 }
 
 TEST(DisplayModuleTest, CustomCharactersFromCgram) {
@@ -262,16 +263,17 @@ TEST(DisplayModuleTest, CustomCharactersFromCgram) {
   for (const uint8_t row : bar) input += static_cast<char>(row);
   input += Bytes({254, 128 + 2, 129, 130, 'x'});
   module.Feed(input);
+  const ScreenModel& screen = module.Screen();
 
-  EXPECT_EQ(module.RowText(0).substr(0, 6), "Hi**x ");
-  EXPECT_EQ(module.CodeAt(0, 2), 129);
-  EXPECT_EQ(module.CustomCharacter(1), heart);
-  EXPECT_EQ(module.CustomCharacter(2), bar);
-  EXPECT_EQ(module.CustomCharacter(0), (std::array<uint8_t, 8>{}));
-  EXPECT_EQ(module.NotModelledLine(), "");
+  EXPECT_EQ(screen.RowText(0).substr(0, 6), "Hi**x ");
+  EXPECT_EQ(screen.CodeAt(0, 2), 129);
+  EXPECT_EQ(screen.CustomCharacter(1), heart);
+  EXPECT_EQ(screen.CustomCharacter(2), bar);
+  EXPECT_EQ(screen.CustomCharacter(0), (std::array<uint8_t, 8>{}));
+  EXPECT_EQ(screen.NotModelledLine(), "");
   // Only the low five bits of a row are dots.
   module.Feed(Bytes({254, 64, 0xFF, 254, 128}));
-  EXPECT_EQ(module.CustomCharacter(0)[0], 0x1F);
+  EXPECT_EQ(screen.CustomCharacter(0)[0], 0x1F);
 }
 
 TEST(DisplayModuleTest, ParsesOnlyModuleSizes) {
