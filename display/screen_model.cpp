@@ -1,5 +1,6 @@
 #include "screen_model.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vantrel::display {
@@ -10,6 +11,12 @@ constexpr int kLineLength = 40;  // Cells of one DDRAM line.
 constexpr int kSecondLine = 64;  // Address of the second DDRAM line.
 constexpr size_t kRecentEventCount = 6;
 constexpr DotRows kSolidBlock{0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
+
+std::vector<NotModelledKind>::iterator FindKind(std::vector<NotModelledKind>& kinds,
+                                                const std::string& name) {
+  return std::find_if(kinds.begin(), kinds.end(),
+                      [&](const NotModelledKind& kind) { return kind.name == name; });
+}
 
 int Modulo(int value, int divisor) {
   return ((value % divisor) + divisor) % divisor;
@@ -117,18 +124,18 @@ void ScreenModel::Clear() {
   display_shift_ = 0;
   increment_ = true;
   MoveTo({0, 0});
-  NoteEvent("clear");
+  NoteEvent({ScreenEvent::Type::kClear});
 }
 
 void ScreenModel::SetBacklight(bool on) {
   if (on == backlight_on_) return;
   backlight_on_ = on;
-  NoteEvent(on ? "backlight on" : "backlight off");
+  NoteEvent({on ? ScreenEvent::Type::kBacklightOn : ScreenEvent::Type::kBacklightOff});
 }
 
 void ScreenModel::RingBell() {
   ++bell_count_;
-  NoteEvent("bell");
+  NoteEvent({ScreenEvent::Type::kBell});
 }
 
 void ScreenModel::DefineCharacter(int index, const std::array<uint8_t, 8>& rows) {
@@ -275,40 +282,24 @@ std::optional<DotRows> ScreenModel::GlyphOf(uint8_t code) const {
   return BuiltInGlyph(code);
 }
 
-std::string ScreenModel::NotModelledLine() const {
-  if (not_modelled_.empty()) return {};
-  std::string line = "not modelled:";
-  for (size_t i = 0; i < not_modelled_.size(); ++i) {
-    line += (i ? ", " : " ") + not_modelled_[i].first;
-    if (not_modelled_[i].second > 1) line += " x" + std::to_string(not_modelled_[i].second);
-  }
-  return line;
-}
-
 void ScreenModel::NoteNotModelled(const std::string& kind) {
-  bool found = false;
-  for (auto& [name, count] : not_modelled_) {
-    if (name == kind) {
-      ++count;
-      found = true;
-    }
+  const auto known = FindKind(not_modelled_, kind);
+  if (known != not_modelled_.end()) {
+    ++known->count;
+  } else {
+    not_modelled_.push_back({kind, 1});
   }
-  if (!found) not_modelled_.emplace_back(kind, 1);
-  NoteEvent("not modelled: " + kind);
+  NoteEvent({ScreenEvent::Type::kNotModelled, kind});
 }
 
 void ScreenModel::ForgetLastNotModelled() {
-  const std::string last = recent_events_.back().substr(sizeof("not modelled: ") - 1);
+  const std::string kind = recent_events_.back().not_modelled;
   recent_events_.pop_back();
-  for (auto it = not_modelled_.begin(); it != not_modelled_.end(); ++it) {
-    if (it->first == last && --it->second == 0) {
-      not_modelled_.erase(it);
-      break;
-    }
-  }
+  const auto known = FindKind(not_modelled_, kind);
+  if (known != not_modelled_.end() && --known->count == 0) not_modelled_.erase(known);
 }
 
-void ScreenModel::NoteEvent(std::string event) {
+void ScreenModel::NoteEvent(ScreenEvent event) {
   recent_events_.push_back(std::move(event));
   if (recent_events_.size() > kRecentEventCount) recent_events_.erase(recent_events_.begin());
 }

@@ -1,7 +1,5 @@
 #include "terminal_view.h"
 
-#include <string_view>
-
 namespace vantrel::display {
 namespace {
 
@@ -14,7 +12,22 @@ constexpr const char* kFlashGlass = "\x1b[38;5;149;48;5;234m";
 constexpr const char* kUnderline = "\x1b[4m";
 constexpr const char* kBlinkingBlock = "\x1b[5;7m";
 constexpr const char* kInvertingBlock = "\x1b[7m";
-constexpr std::string_view kNotModelled = "not modelled";
+
+const char* EventName(ScreenEvent::Type type) {
+  switch (type) {
+    case ScreenEvent::Type::kClear:
+      return "clear";
+    case ScreenEvent::Type::kBacklightOn:
+      return "backlight on";
+    case ScreenEvent::Type::kBacklightOff:
+      return "backlight off";
+    case ScreenEvent::Type::kBell:
+      return "bell";
+    case ScreenEvent::Type::kNotModelled:
+      break;
+  }
+  return "not modelled";
+}
 
 std::string CursorText(const ScreenModel& screen) {
   const auto cursor = screen.Cursor();
@@ -27,6 +40,28 @@ std::string CursorText(const ScreenModel& screen) {
   if (style.inverting) text += ", inverting block";
   if (style == CursorStyle{}) text += ", hidden";
   return text;
+}
+
+// "last: clear; bell": what was not modelled has a line of its own.
+std::string LastEventsLine(const ScreenModel& screen) {
+  std::string line = "last: ";
+  const char* separator = "";
+  for (const ScreenEvent& event : screen.RecentEvents()) {
+    if (event.type == ScreenEvent::Type::kNotModelled) continue;
+    line.append(separator).append(EventName(event.type));
+    separator = "; ";
+  }
+  return line;
+}
+
+// "not modelled: ESC M@ x2, byte 17", or empty when all was modelled.
+std::string NotModelledLine(const ScreenModel& screen) {
+  std::string line;
+  for (const NotModelledKind& kind : screen.NotModelled()) {
+    line.append(line.empty() ? "not modelled: " : ", ").append(kind.name);
+    if (kind.count > 1) line.append(" x").append(std::to_string(kind.count));
+  }
+  return line;
 }
 
 bool DotLit(const DotRows& dots, int width, int row, int column) {
@@ -112,14 +147,8 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
   out += "bytes " + std::to_string(module.BytesReceived()) + ", cursor " + CursorText(screen) +
          ", backlight " + (screen.BacklightOn() ? "on" : "off") +
          (screen.DisplayOn() ? "" : ", display off") + kEndOfLine;
-  // What was not modelled has a line of its own below.
-  std::string events;
-  for (const std::string& event : screen.RecentEvents()) {
-    if (event.rfind(kNotModelled, 0) == 0) continue;
-    events += (events.empty() ? "" : "; ") + event;
-  }
-  out += "last: " + events + kEndOfLine;
-  out += screen.NotModelledLine() + kEndOfLine;
+  out += LastEventsLine(screen) + kEndOfLine;
+  out += NotModelledLine(screen) + kEndOfLine;
   out += CustomCharacterLines(screen, screen.BacklightOn() ? kBacklitGlass : kDarkGlass);
   return out;
 }

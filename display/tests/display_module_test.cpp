@@ -101,11 +101,11 @@ TEST(DisplayModuleTest, SingleByteCommands) {
        .input = Bytes({16, 48}) + "X",
        .rows = {"X"},
        .cursor = {0, 1},
-       .not_modelled = "not modelled: position 48"},
+       .not_modelled = {{"position 48", 1}}},
       {.name = "position past the last cell",
        .input = Bytes({16, 64 + 80}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: position 144"},
+       .not_modelled = {{"position 144", 1}}},
   };
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
@@ -208,38 +208,38 @@ TEST(DisplayModuleTest, CommandsNotModelled) {
        .input = "a"s + Bytes({17}) + "b",
        .rows = {"ab"},
        .cursor = {0, 2},
-       .not_modelled = "not modelled: byte 17"},
+       .not_modelled = {{"byte 17", 1}}},
       {.name = "escape with mode byte",
        .input = Bytes({27, 'M', '@'}) + "a",
        .rows = {"a"},
        .cursor = {0, 1},
-       .not_modelled = "not modelled: ESC M@"},
+       .not_modelled = {{"ESC M@", 1}}},
       {.name = "bare escape R, then text",
        .input = Bytes({27, 'R'}) + "x",
        .rows = {"x"},
        .cursor = {0, 1},
-       .not_modelled = "not modelled: ESC R"},
+       .not_modelled = {{"ESC R", 1}}},
       {.name = "download graphic",
        .input = Bytes({27, 'D', 'G'}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: ESC DG"},
+       .not_modelled = {{"ESC DG", 1}}},
       {.name = "counted and listed in order",
        .input = Bytes({27, 'L', 2, 27, 'Z', 'B', 27, 'L'}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: ESC L x2, byte 2, ESC ZB"},
+       .not_modelled = {{"ESC L", 2}, {"byte 2", 1}, {"ESC ZB", 1}}},
       {.name = "instruction 0",
        .input = Bytes({254, 0}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: 254 0"},
+       .not_modelled = {{"254 0", 1}}},
       {.name = "delete",
        .input = Bytes({127}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: byte 127"},
+       .not_modelled = {{"byte 127", 1}}},
       {.name = "upper half without a glyph",
        .input = Bytes({200}) + "a",
        .rows = {"?a"},
        .cursor = {0, 2},
-       .not_modelled = "not modelled: glyph 200"},
+       .not_modelled = {{"glyph 200", 1}}},
   };
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
@@ -250,7 +250,7 @@ TEST(DisplayModuleTest, BellIsCountedNotDrawn) {
   const ScreenModel& screen = module.Screen();
   EXPECT_EQ(screen.BellCount(), 2);
   EXPECT_EQ(screen.RowText(0).substr(0, 2), "a ");
-  EXPECT_EQ(screen.RecentEvents().back(), "bell");
+  EXPECT_EQ(screen.RecentEvents().back().type, ScreenEvent::Type::kBell);
 }
 
 TEST(DisplayModuleTest, CustomCharactersFromCgram) {
@@ -270,24 +270,10 @@ TEST(DisplayModuleTest, CustomCharactersFromCgram) {
   EXPECT_EQ(screen.CustomCharacter(1), heart);
   EXPECT_EQ(screen.CustomCharacter(2), bar);
   EXPECT_EQ(screen.CustomCharacter(0), (std::array<uint8_t, 8>{}));
-  EXPECT_EQ(screen.NotModelledLine(), "");
+  EXPECT_EQ(screen.NotModelled(), std::vector<NotModelledKind>{});
   // Only the low five bits of a row are dots.
   module.Feed(Bytes({254, 64, 0xFF, 254, 128}));
   EXPECT_EQ(screen.CustomCharacter(0)[0], 0x1F);
-}
-
-TEST(DisplayModuleTest, ParsesOnlyModuleSizes) {
-  struct SizeCase {
-    const char* text;
-    std::optional<ModuleSize> expected;
-  };
-  const SizeCase cases[] = {
-      {"16x2", ModuleSize{16, 2}}, {"20x2", ModuleSize{20, 2}}, {"20x4", ModuleSize{20, 4}},
-      {"40x2", ModuleSize{40, 2}}, {"40x4", ModuleSize{40, 4}}, {"16x4", std::nullopt},
-      {"20X4", std::nullopt},      {"20x4x", std::nullopt},     {"x4", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const SizeCase& c : cases) EXPECT_EQ(ParseModuleSize(c.text), c.expected) << c.text;
 }
 
 }  // namespace

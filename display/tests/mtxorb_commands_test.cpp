@@ -80,7 +80,7 @@ TEST(DisplayMtxOrbTest, TextAndPositions) {
        .input = "ab"s + GoTo(21, 1) + "c",
        .rows = {"abc"},
        .cursor = {0, 3},
-       .not_modelled = "not modelled: FE G beyond the glass",
+       .not_modelled = {{"FE G beyond the glass", 1}},
        .command_set = "mtxorb"},
       {.name = "home keeps the text",
        .input = "abc"s + Command('H') + "Z",
@@ -102,7 +102,7 @@ TEST(DisplayMtxOrbTest, TextAndPositions) {
        .input = "a"s + Bytes({10, 13}) + "b",
        .rows = {"a??b"},
        .cursor = {0, 4},
-       .not_modelled = "not modelled: glyph 10, glyph 13",
+       .not_modelled = {{"glyph 10", 1}, {"glyph 13", 1}},
        .command_set = "mtxorb"},
   };
   for (const ScreenCase& c : cases) ExpectScreen(c);
@@ -131,7 +131,7 @@ TEST(DisplayMtxOrbTest, CursorsAndBacklight) {
        .command_set = "mtxorb"},
       {.name = "backlight on for some minutes",
        .input = Command('F') + Command('B', {5}),
-       .not_modelled = "not modelled: FE B backlight timer",
+       .not_modelled = {{"FE B backlight timer", 1}},
        .command_set = "mtxorb"},
       {.name = "brightness 0 is dark",
        .input = Bytes({kPrefix, 153, 0}),
@@ -150,30 +150,31 @@ TEST(DisplayMtxOrbTest, CommandsNotModelled) {
        .input = Command('P', {'a'}) + "b",
        .rows = {"b"},
        .cursor = {0, 1},
-       .not_modelled = "not modelled: FE P contrast",
+       .not_modelled = {{"FE P contrast", 1}},
        .command_set = "mtxorb"},
       {.name = "the module's own bar graphs take their arguments",
        .input = Command('h') + Command('|', {1, 1, 0, 10}) + Command('=', {2, 7}) + "a",
        .rows = {"a"},
        .cursor = {0, 1},
-       .not_modelled =
-           "not modelled: FE h horizontal bar init, FE | horizontal bar, FE = vertical bar",
+       .not_modelled = {{"FE h horizontal bar init", 1},
+                        {"FE | horizontal bar", 1},
+                        {"FE = vertical bar", 1}},
        .command_set = "mtxorb"},
       {.name = "custom character beyond 7",
        .input = Command('N', {9, 1, 2, 3, 4, 5, 6, 7, 8}) + "a",
        .rows = {"a"},
        .cursor = {0, 1},
-       .not_modelled = "not modelled: FE N character 9",
+       .not_modelled = {{"FE N character 9", 1}},
        .command_set = "mtxorb"},
       {.name = "an unknown letter, then text",
        .input = Command('z') + "a",
        .rows = {"a"},
        .cursor = {0, 1},
-       .not_modelled = "not modelled: FE z",
+       .not_modelled = {{"FE z", 1}},
        .command_set = "mtxorb"},
       {.name = "general purpose output, counted",
        .input = Command('V') + Command('W') + Command('V'),
-       .not_modelled = "not modelled: FE V output off x2, FE W output on",
+       .not_modelled = {{"FE V output off", 2}, {"FE W output on", 1}},
        .command_set = "mtxorb"},
   };
   for (const ScreenCase& c : cases) ExpectScreen(c);
@@ -192,8 +193,11 @@ TEST(DisplayMtxOrbTest, LcddServerScreen) {
                 .input = input,
                 .rows = {"?? LCDproc Server ??", "Clients: 0", "Screens: 0"},
                 .cursor = {2, 10},
-                .not_modelled = "not modelled: FE P contrast, FE 7 read module type, FE 6 read "
-                                "firmware version, FE 5 read serial number, FE V output off",
+                .not_modelled = {{"FE P contrast", 1},
+                                 {"FE 7 read module type", 1},
+                                 {"FE 6 read firmware version", 1},
+                                 {"FE 5 read serial number", 1},
+                                 {"FE V output off", 1}},
                 .command_set = "mtxorb"});
 }
 
@@ -210,7 +214,7 @@ TEST(DisplayMtxOrbTest, CustomCharactersAndTheSolidBlock) {
   // Five dots across: the high bits of a pattern row are dropped.
   EXPECT_EQ(screen.CustomCharacter(0), (DotRows{0x1F, 0, 0, 0, 0, 0, 0, 0x01}));
   EXPECT_EQ(screen.GlyphOf(255), (DotRows{0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}));
-  EXPECT_EQ(screen.NotModelledLine(), "");
+  EXPECT_EQ(screen.NotModelled(), std::vector<NotModelledKind>{});
 }
 
 }  // namespace

@@ -198,6 +198,16 @@ TEST(DisplayTerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   EXPECT_NE(dark.find("backlight off"), std::string::npos);
 }
 
+// The events the screen reports: the last few on one line, what was not modelled, counted, on
+// the next.
+TEST(DisplayTerminalPictureTest, ShowsTheLastEventsAndWhatWasNotModelledApart) {
+  DisplayModule module({16, 2});
+  module.Feed("\x0c\x1bL\x11\x0f\x1bL\x07");
+  const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
+  EXPECT_NE(picture.find("\nlast: clear; backlight off; bell\x1b[K\n"), std::string::npos);
+  EXPECT_NE(picture.find("\nnot modelled: ESC L x2, byte 17\x1b[K\n"), std::string::npos);
+}
+
 // Glyphs that are not text show their dots: in the glass as braille, below it at full size.
 TEST(DisplayTerminalPictureTest, ShowsCustomCharactersByTheirDots) {
   DisplayModule module({20, 4}, *FindCommandSet("mtxorb"));

@@ -22,6 +22,10 @@ inline std::string Repeat(char c, int count) {
   return std::string(static_cast<size_t>(count), c);
 }
 
+inline void PrintTo(const NotModelledKind& kind, std::ostream* out) {
+  *out << kind.name << " x" << kind.count;
+}
+
 struct ScreenCase {
   const char* name = "";
   std::string input = {};
@@ -31,7 +35,7 @@ struct ScreenCase {
   CursorStyle style = {};
   bool backlight = true;
   bool display_on = true;
-  std::string not_modelled = {};
+  std::vector<NotModelledKind> not_modelled = {};
   ModuleSize size = {20, 4};
   std::string_view command_set = "vantrel";
 };
@@ -54,7 +58,7 @@ inline void ExpectScreen(const ScreenCase& c) {
   EXPECT_EQ(screen.Style(), c.style);
   EXPECT_EQ(screen.BacklightOn(), c.backlight);
   EXPECT_EQ(screen.DisplayOn(), c.display_on);
-  EXPECT_EQ(screen.NotModelledLine(), c.not_modelled);
+  EXPECT_EQ(screen.NotModelled(), c.not_modelled);
   EXPECT_EQ(module.BytesReceived(), c.input.size());
 }
 
