@@ -13,28 +13,63 @@
 namespace vantrel::display {
 namespace {
 
+// The commands: every byte below 32 but 16 and 29.
+enum : uint8_t {
+  kNull = 0,
+  kHome = 1,
+  kHideDisplay = 2,
+  kRestoreDisplay = 3,
+  kHideCursor = 4,
+  kUnderlineCursor = 5,
+  kBlinkingBlockCursor = 6,
+  kInvertingBlockCursor = 7,
+  kBackspace = 8,
+  kBootScreen = 9,
+  kLineFeed = 10,
+  kDeleteInPlace = 11,
+  kClearScreen = 12,
+  kCarriageReturn = 13,
+  kSetBacklight = 14,
+  kSetContrast = 15,
+  kSetCursorPosition = 17,
+  kHorizontalBarGraph = 18,
+  kScrollOn = 19,
+  kScrollOff = 20,
+  kSetMarqueeText = 21,
+  kMarqueeOn = 22,
+  kWrapOn = 23,
+  kWrapOff = 24,
+  kDefineCustomCharacter = 25,
+  kReboot = 26,
+  kEscapeSequence = 27,
+  kLargeNumber = 28,
+  kSendToController = 30,
+  kShowInformationScreen = 31,
+};
+
 constexpr FixedCommand kCommands[] = {
-    {0, 0, [](ScreenModel&, auto) {}},  // Null, ignored by the module.
-    {1, 0,
+    {kNull, 0, [](ScreenModel&, auto) {}},  // Null, ignored by the module.
+    {kHome, 0,
      [](ScreenModel& s, auto) {
        s.MoveTo({0, 0});
      }},
-    {2, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(false); }},
-    {3, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(true); }},
-    {4, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }},
-    {5, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); }},
-    {6, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); }},
-    {7, 0, [](ScreenModel& s, auto) { s.SetStyle({.inverting = true}); }},
-    {8, 0, [](ScreenModel& s, auto) { s.Backspace(); }},
-    {9, 0, nullptr, "boot screen"},
-    {10, 0, [](ScreenModel& s, auto) { s.LineFeed(); }},
-    {11, 0, [](ScreenModel& s, auto) { s.EraseAtCursor(); }},
-    {12, 0, [](ScreenModel& s, auto) { s.Clear(); }},
-    {13, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }},
+    {kHideDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(false); }},
+    {kRestoreDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(true); }},
+    {kHideCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }},
+    {kUnderlineCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); }},
+    {kBlinkingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); }},
+    {kInvertingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.inverting = true}); }},
+    {kBackspace, 0, [](ScreenModel& s, auto) { s.Backspace(); }},
+    {kBootScreen, 0, nullptr, "boot screen"},
+    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }},
+    {kDeleteInPlace, 0, [](ScreenModel& s, auto) { s.EraseAtCursor(); }},
+    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }},
+    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }},
     // Backlight 0..100: the picture shows any level above 0 as lit.
-    {14, 1, [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }},
-    {15, 1, nullptr, "contrast"},
-    {17, 2,
+    {kSetBacklight, 1,
+     [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }},
+    {kSetContrast, 1, nullptr, "contrast"},
+    {kSetCursorPosition, 2,
      [](ScreenModel& s, std::span<const uint8_t> a) {
        if (a[0] >= s.Size().columns || a[1] >= s.Size().rows) {
          s.NoteNotModelled("17 beyond the glass");
@@ -42,22 +77,22 @@ constexpr FixedCommand kCommands[] = {
        }
        s.MoveTo({a[1], a[0]});
      }},
-    {18, 0, nullptr, "bar graph"},
-    {19, 0, nullptr, "scroll on"},
-    {20, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }},
-    {21, 0, nullptr, "marquee text"},
-    {22, 0, nullptr, "marquee on"},
-    {23, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }},
-    {24, 0, nullptr, "wrap off"},
-    {25, 9,
+    {kHorizontalBarGraph, 0, nullptr, "bar graph"},
+    {kScrollOn, 0, nullptr, "scroll on"},
+    {kScrollOff, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }},
+    {kSetMarqueeText, 0, nullptr, "marquee text"},
+    {kMarqueeOn, 0, nullptr, "marquee on"},
+    {kWrapOn, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }},
+    {kWrapOff, 0, nullptr, "wrap off"},
+    {kDefineCustomCharacter, 9,
      [](ScreenModel& s, std::span<const uint8_t> a) {
        if (!DefineCharacter(s, a)) s.NoteNotModelled("25 character " + std::to_string(a[0]));
      }},
-    {26, 0, nullptr, "reboot"},
-    {27, 0, nullptr, "escape"},
-    {28, 0, nullptr, "large number"},
-    {30, 2, nullptr, "controller data"},
-    {31, 0, nullptr, "information screen"},
+    {kReboot, 0, nullptr, "reboot"},
+    {kEscapeSequence, 0, nullptr, "escape"},
+    {kLargeNumber, 0, nullptr, "large number"},
+    {kSendToController, 2, nullptr, "controller data"},
+    {kShowInformationScreen, 0, nullptr, "information screen"},
 };
 
 class CrystalfontzParser : public CommandParser {

@@ -12,6 +12,43 @@ namespace vantrel::display {
 namespace {
 
 constexpr uint8_t kCommandPrefix = 254;
+// The commands, by the byte that follows the prefix: mostly letters.
+enum : uint8_t {
+  kClearScreen = 'X',
+  kHome = 'H',
+  kSetCursorPosition = 'G',
+  kUnderlineCursorOn = 'J',
+  kUnderlineCursorOff = 'K',
+  kBlinkingBlockCursorOn = 'S',
+  kBlinkingBlockCursorOff = 'T',
+  kCursorLeft = 'L',
+  kCursorRight = 'M',
+  kBacklightOn = 'B',
+  kBacklightOff = 'F',
+  kSetBrightness = 153,
+  kDefineCustomCharacter = 'N',
+  kLineWrapOn = 'C',
+  kLineWrapOff = 'D',
+  kAutoScrollOn = 'Q',
+  kAutoScrollOff = 'R',
+  kSetContrast = 'P',
+  kSetVfdBrightness = 'Y',
+  kGeneralPurposeOutputOff = 'V',
+  kGeneralPurposeOutputOn = 'W',
+  kReadModuleType = '7',
+  kReadFirmwareVersion = '6',
+  kReadSerialNumber = '5',
+  kSetSerialNumber = '4',
+  kSetI2cAddress = '3',
+  kSetSerialSpeed = '9',
+  kInitHorizontalBar = 'h',
+  kInitWideVerticalBar = 'v',
+  kInitNarrowVerticalBar = 's',
+  kDrawHorizontalBar = '|',
+  kDrawVerticalBar = '=',
+  kInitLargeDigits = 'n',
+  kDrawLargeDigit = '#',
+};
 
 void SetCursorFlag(ScreenModel& screen, bool CursorStyle::*flag, bool on) {
   CursorStyle style = screen.Style();
@@ -20,12 +57,12 @@ void SetCursorFlag(ScreenModel& screen, bool CursorStyle::*flag, bool on) {
 }
 
 constexpr FixedCommand kCommands[] = {
-    {'X', 0, [](ScreenModel& s, auto) { s.Clear(); }},
-    {'H', 0,
+    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }},
+    {kHome, 0,
      [](ScreenModel& s, auto) {
        s.MoveTo({0, 0});
      }},
-    {'G', 2,
+    {kSetCursorPosition, 2,
      [](ScreenModel& s, std::span<const uint8_t> a) {
        const int column = a[0] - 1;
        const int row = a[1] - 1;
@@ -35,47 +72,52 @@ constexpr FixedCommand kCommands[] = {
        }
        s.MoveTo({row, column});
      }},
-    {'J', 0, [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, true); }},
-    {'K', 0, [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, false); }},
-    {'S', 0, [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, true); }},
-    {'T', 0, [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, false); }},
-    {'L', 0, [](ScreenModel& s, auto) { s.Step(false); }},
-    {'M', 0, [](ScreenModel& s, auto) { s.Step(true); }},
-    {'B', 1,
+    {kUnderlineCursorOn, 0,
+     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, true); }},
+    {kUnderlineCursorOff, 0,
+     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, false); }},
+    {kBlinkingBlockCursorOn, 0,
+     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, true); }},
+    {kBlinkingBlockCursorOff, 0,
+     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, false); }},
+    {kCursorLeft, 0, [](ScreenModel& s, auto) { s.Step(false); }},
+    {kCursorRight, 0, [](ScreenModel& s, auto) { s.Step(true); }},
+    {kBacklightOn, 1,
      [](ScreenModel& s, std::span<const uint8_t> a) {
        s.SetBacklight(true);
        // Minutes until the backlight goes out again; 0 keeps it on.
        if (a[0] != 0) s.NoteNotModelled("FE B backlight timer");
      }},
-    {'F', 0, [](ScreenModel& s, auto) { s.SetBacklight(false); }},
+    {kBacklightOff, 0, [](ScreenModel& s, auto) { s.SetBacklight(false); }},
     // Brightness 0..255: the picture shows any level above 0 as lit.
-    {153, 1, [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }},
-    {'N', 9,
+    {kSetBrightness, 1,
+     [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }},
+    {kDefineCustomCharacter, 9,
      [](ScreenModel& s, std::span<const uint8_t> a) {
        if (!DefineCharacter(s, a)) s.NoteNotModelled("FE N character " + std::to_string(a[0]));
      }},
-    {'C', 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }},
-    {'D', 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kController); }},
-    {'Q', 0, [](ScreenModel& s, auto) { s.SetScrolling(true); }},
-    {'R', 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }},
+    {kLineWrapOn, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }},
+    {kLineWrapOff, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kController); }},
+    {kAutoScrollOn, 0, [](ScreenModel& s, auto) { s.SetScrolling(true); }},
+    {kAutoScrollOff, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }},
     // Known, with their arguments, but not modelled.
-    {'P', 1, nullptr, "contrast"},
-    {'Y', 1, nullptr, "VFD brightness"},
-    {'V', 0, nullptr, "output off"},
-    {'W', 0, nullptr, "output on"},
-    {'7', 0, nullptr, "read module type"},
-    {'6', 0, nullptr, "read firmware version"},
-    {'5', 0, nullptr, "read serial number"},
-    {'4', 2, nullptr, "set serial number"},
-    {'3', 1, nullptr, "I2C address"},
-    {'9', 1, nullptr, "serial speed"},
-    {'h', 0, nullptr, "horizontal bar init"},
-    {'v', 0, nullptr, "wide vertical bar init"},
-    {'s', 0, nullptr, "narrow vertical bar init"},
-    {'|', 4, nullptr, "horizontal bar"},
-    {'=', 2, nullptr, "vertical bar"},
-    {'n', 0, nullptr, "large digits init"},
-    {'#', 2, nullptr, "large digit"},
+    {kSetContrast, 1, nullptr, "contrast"},
+    {kSetVfdBrightness, 1, nullptr, "VFD brightness"},
+    {kGeneralPurposeOutputOff, 0, nullptr, "output off"},
+    {kGeneralPurposeOutputOn, 0, nullptr, "output on"},
+    {kReadModuleType, 0, nullptr, "read module type"},
+    {kReadFirmwareVersion, 0, nullptr, "read firmware version"},
+    {kReadSerialNumber, 0, nullptr, "read serial number"},
+    {kSetSerialNumber, 2, nullptr, "set serial number"},
+    {kSetI2cAddress, 1, nullptr, "I2C address"},
+    {kSetSerialSpeed, 1, nullptr, "serial speed"},
+    {kInitHorizontalBar, 0, nullptr, "horizontal bar init"},
+    {kInitWideVerticalBar, 0, nullptr, "wide vertical bar init"},
+    {kInitNarrowVerticalBar, 0, nullptr, "narrow vertical bar init"},
+    {kDrawHorizontalBar, 4, nullptr, "horizontal bar"},
+    {kDrawVerticalBar, 2, nullptr, "vertical bar"},
+    {kInitLargeDigits, 0, nullptr, "large digits init"},
+    {kDrawLargeDigit, 2, nullptr, "large digit"},
 };
 
 class MatrixOrbitalParser : public CommandParser {

@@ -10,6 +10,22 @@ constexpr ModuleSize kSupportedSizes[] = {{16, 2}, {20, 2}, {20, 4}, {40, 2}, {4
 constexpr int kLineLength = 40;  // Cells of one DDRAM line.
 constexpr int kSecondLine = 64;  // Address of the second DDRAM line.
 constexpr size_t kRecentEventCount = 6;
+// The controller's instructions, each known by its highest set bit; the bits below it are the
+// instruction's flags or address.
+enum : uint8_t {
+  kClearDisplay = 0x01,
+  kReturnHome = 0x02,
+  kEntryModeSet = 0x04,
+  kDisplayControl = 0x08,
+  kCursorOrDisplayShift = 0x10,
+  kFunctionSet = 0x20,
+  kSetCgramAddress = 0x40,
+  kSetDdramAddress = 0x80,
+};
+// The flags of entry mode set, display control, and cursor or display shift.
+enum : uint8_t { kEntryShiftsDisplay = 0x01, kEntryIncrements = 0x02 };
+enum : uint8_t { kCursorBlinks = 0x01, kCursorOn = 0x02, kDisplayOn = 0x04 };
+enum : uint8_t { kShiftRight = 0x04, kShiftDisplay = 0x08 };
 constexpr DotRows kSolidBlock{0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
 
 std::vector<NotModelledKind>::iterator FindKind(std::vector<NotModelledKind>& kinds,
@@ -143,30 +159,31 @@ void ScreenModel::DefineCharacter(int index, const std::array<uint8_t, 8>& rows)
 }
 
 bool ScreenModel::Instruction(uint8_t instruction) {
-  if (instruction >= 128) {
-    SetDdramAddress(instruction & 127);
-  } else if (instruction >= 64) {
-    cgram_address_ = instruction & 63;
+  if (instruction >= kSetDdramAddress) {
+    SetDdramAddress(instruction & ~kSetDdramAddress);
+  } else if (instruction >= kSetCgramAddress) {
+    cgram_address_ = instruction & ~kSetCgramAddress;
     data_target_ = DataTarget::kCgram;
-  } else if (instruction >= 32) {
-    // Function set: bus width, line count and font are fixed by the module's wiring.
-  } else if (instruction >= 16) {
-    const bool right = (instruction & 4) != 0;
-    if (instruction & 8) {
+  } else if (instruction >= kFunctionSet) {
+    // Bus width, line count and font are fixed by the module's wiring.
+  } else if (instruction >= kCursorOrDisplayShift) {
+    const bool right = (instruction & kShiftRight) != 0;
+    if (instruction & kShiftDisplay) {
       display_shift_ = Modulo(display_shift_ + (right ? -1 : 1), kLineLength);
     } else {
       StepAddress(right);
     }
-  } else if (instruction >= 8) {
-    display_on_ = (instruction & 4) != 0;
-    cursor_style_ = {.underline = (instruction & 2) != 0, .blink = (instruction & 1) != 0};
-  } else if (instruction >= 4) {
-    increment_ = (instruction & 2) != 0;
-    shift_on_entry_ = (instruction & 1) != 0;
-  } else if (instruction >= 2) {
+  } else if (instruction >= kDisplayControl) {
+    display_on_ = (instruction & kDisplayOn) != 0;
+    cursor_style_ = {.underline = (instruction & kCursorOn) != 0,
+                     .blink = (instruction & kCursorBlinks) != 0};
+  } else if (instruction >= kEntryModeSet) {
+    increment_ = (instruction & kEntryIncrements) != 0;
+    shift_on_entry_ = (instruction & kEntryShiftsDisplay) != 0;
+  } else if (instruction >= kReturnHome) {
     display_shift_ = 0;
     MoveTo({0, 0});
-  } else if (instruction == 1) {
+  } else if (instruction == kClearDisplay) {
     Clear();
   } else {
     return false;

@@ -24,29 +24,71 @@
 namespace vantrel::display {
 namespace {
 
-constexpr uint8_t kInstructionPrefix = 254;
-constexpr uint8_t kEscape = 27;
-constexpr uint8_t kPositionCommand = 16;
+// The firmware's commands, each a byte below 32 and the argument bytes that follow it.
+enum : uint8_t {
+  kHome = 1,
+  kHideCursor = 4,
+  kUnderlineCursor = 5,
+  kBlinkingBlockCursor = 6,
+  kBell = 7,
+  kBackspace = 8,
+  kLineFeed = 10,
+  kClearScreen = 12,
+  kCarriageReturn = 13,
+  kBacklightOn = 14,
+  kBacklightOff = 15,
+  kSetCursorPosition = 16,  // n: kPositionOffset plus the cell's index, row by row.
+  kEscape = 27,             // A letter, and for some letters a mode byte.
+};
 constexpr uint8_t kPositionOffset = 64;
+constexpr uint8_t kDelete = 127;
+constexpr uint8_t kInstructionPrefix = 254;
+// The escape commands that may take a mode byte: DG downloads a graphic while D alone defines a
+// character, and R alone reverses lines while R with a mode byte sets what is reversed.
+constexpr std::string_view kEscapeLettersWithMode = "DMORYZ";
+
+void SetCursorPosition(ScreenModel& screen, std::span<const uint8_t> arguments) {
+  const ModuleSize size = screen.Size();
+  const int index = arguments[0] - kPositionOffset;
+  if (index < 0 || index >= size.columns * size.rows) {
+    screen.NoteNotModelled("position " + std::to_string(arguments[0]));
+  } else {
+    screen.MoveTo({index / size.columns, index % size.columns});
+  }
+}
+
+constexpr FixedCommand kCommands[] = {
+    {kHome, 0,
+     [](ScreenModel& s, auto) {
+       s.MoveTo({0, 0});
+     }},
+    {kHideCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }},
+    {kUnderlineCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); }},
+    {kBlinkingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); }},
+    {kBell, 0, [](ScreenModel& s, auto) { s.RingBell(); }},
+    {kBackspace, 0, [](ScreenModel& s, auto) { s.Backspace(); }},
+    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }},
+    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }},
+    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }},
+    {kBacklightOn, 0, [](ScreenModel& s, auto) { s.SetBacklight(true); }},
+    {kBacklightOff, 0, [](ScreenModel& s, auto) { s.SetBacklight(false); }},
+    {kSetCursorPosition, 1, SetCursorPosition},
+};
 
 class VantrelParser : public CommandParser {
  public:
   void Feed(uint8_t byte, ScreenModel& screen) override {
-    switch (pending_) {
-      case Pending::kInstruction:
-        pending_ = Pending::kNone;
-        if (!screen.Instruction(byte)) screen.NoteNotModelled("254 " + std::to_string(byte));
-        return;
-      case Pending::kPosition:
-        pending_ = Pending::kNone;
-        FeedPosition(byte, screen);
-        return;
-      case Pending::kEscapeLetter:
-        pending_ = Pending::kNone;
+    if (pending_.Active()) {
+      pending_.Add(byte, screen);
+      return;
+    }
+    switch (pending_escape_) {
+      case PendingEscape::kLetter:
+        pending_escape_ = PendingEscape::kNone;
         FeedEscapeLetter(byte, screen);
         return;
-      case Pending::kEscapeMode:
-        pending_ = Pending::kNone;
+      case PendingEscape::kMode:
+        pending_escape_ = PendingEscape::kNone;
         if (escape_letter_ == 'D' ? byte == 'G' : byte >= 64 && byte <= 67) {
           // The bare letter was noted when it came; the command turns out to be longer.
           screen.ForgetLastNotModelled();
@@ -54,98 +96,41 @@ class VantrelParser : public CommandParser {
           return;
         }
         break;
-      case Pending::kNone:
+      case PendingEscape::kNone:
         break;
     }
-    if (byte == kInstructionPrefix) {
-      pending_ = Pending::kInstruction;
+    if (after_prefix_) {
+      after_prefix_ = false;
+      if (!screen.Instruction(byte)) screen.NoteNotModelled("254 " + std::to_string(byte));
+    } else if (byte == kInstructionPrefix) {
+      after_prefix_ = true;
     } else if (screen.CgramSelected()) {
       screen.WriteCgram(byte);
-    } else if (byte >= 32 && byte != 127) {
+    } else if (byte >= 32 && byte != kDelete) {
       screen.Write(byte);
+    } else if (const FixedCommand* command = FindCommand(kCommands, byte)) {
+      pending_.Start(*command, std::to_string(byte), screen);
+    } else if (byte == kEscape) {
+      pending_escape_ = PendingEscape::kLetter;
     } else {
-      FeedCommand(byte, screen);
+      screen.NoteNotModelled("byte " + std::to_string(byte));
     }
   }
 
  private:
-  enum class Pending { kNone, kInstruction, kPosition, kEscapeLetter, kEscapeMode };
-
-  void FeedCommand(uint8_t byte, ScreenModel& screen) {
-    switch (byte) {
-      case 1:
-        screen.MoveTo({0, 0});
-        break;
-      case 4:
-        screen.SetStyle({});
-        break;
-      case 5:
-        screen.SetStyle({.underline = true});
-        break;
-      case 6:
-        screen.SetStyle({.blink = true});
-        break;
-      case 7:
-        screen.RingBell();
-        break;
-      case 8:
-        screen.Backspace();
-        break;
-      case 10:
-        screen.LineFeed();
-        break;
-      case 12:
-        screen.Clear();
-        break;
-      case 13:
-        screen.CarriageReturn();
-        break;
-      case 14:
-        screen.SetBacklight(true);
-        break;
-      case 15:
-        screen.SetBacklight(false);
-        break;
-      case kPositionCommand:
-        pending_ = Pending::kPosition;
-        break;
-      case kEscape:
-        pending_ = Pending::kEscapeLetter;
-        break;
-      default:
-        screen.NoteNotModelled("byte " + std::to_string(byte));
-        break;
-    }
-  }
-
-  void FeedPosition(uint8_t byte, ScreenModel& screen) {
-    const ModuleSize size = screen.Size();
-    const int index = byte - kPositionOffset;
-    if (index < 0 || index >= size.columns * size.rows) {
-      screen.NoteNotModelled("position " + std::to_string(byte));
-    } else {
-      screen.MoveTo({index / size.columns, index % size.columns});
-    }
-  }
+  enum class PendingEscape { kNone, kLetter, kMode };
 
   void FeedEscapeLetter(uint8_t letter, ScreenModel& screen) {
     screen.NoteNotModelled("ESC " + ByteName(letter));
-    switch (letter) {
-      case 'D':  // DG downloads a graphic, D alone defines a character.
-      case 'M':
-      case 'O':
-      case 'R':  // R alone reverses lines; R with a mode byte sets what is reversed.
-      case 'Y':
-      case 'Z':
-        escape_letter_ = letter;
-        pending_ = Pending::kEscapeMode;
-        break;
-      default:
-        break;
+    if (kEscapeLettersWithMode.find(static_cast<char>(letter)) != std::string_view::npos) {
+      escape_letter_ = letter;
+      pending_escape_ = PendingEscape::kMode;
     }
   }
 
-  Pending pending_ = Pending::kNone;
+  bool after_prefix_ = false;
+  PendingCommand pending_;
+  PendingEscape pending_escape_ = PendingEscape::kNone;
   uint8_t escape_letter_ = 0;
 };
 
