@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display_module.h"
 #include "screen_picture.h"
 #include "terminal_view.h"
 #include "virtual_port.h"
