@@ -1,6 +1,5 @@
-// The module's screen after byte sequences: one table per family of commands.
-#include "display_module.h"
-
+// The default command set: byte inputs and the screens they leave, one table per family of
+// commands.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +16,7 @@ std::string Position(int row, int column, int columns = 20) {
   return Bytes({16, 64 + row * columns + column});
 }
 
-TEST(DisplayModuleTest, TextAndWrapping) {
+TEST(DisplayVantrelTest, TextAndWrapping) {
   const ScreenCase cases[] = {
       {.name = "text at home", .input = "Hi", .rows = {"Hi"}, .cursor = {0, 2}},
       {.name = "end of a row wraps to the next",
@@ -42,7 +41,7 @@ TEST(DisplayModuleTest, TextAndWrapping) {
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
 
-TEST(DisplayModuleTest, SingleByteCommands) {
+TEST(DisplayVantrelTest, SingleByteCommands) {
   const ScreenCase cases[] = {
       {.name = "clear empties and homes",
        .input = "abc"s + Bytes({12}) + "d",
@@ -110,7 +109,7 @@ TEST(DisplayModuleTest, SingleByteCommands) {
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
 
-TEST(DisplayModuleTest, ControllerInstructions) {
+TEST(DisplayVantrelTest, ControllerInstructions) {
   const ScreenCase cases[] = {
       {.name = "clear", .input = "abc"s + Bytes({254, 1}), .cursor = {0, 0}},
       {.name = "home", .input = "abc"s + Bytes({254, 2}) + "Z", .rows = {"Zbc"}, .cursor = {0, 1}},
@@ -202,7 +201,7 @@ TEST(DisplayModuleTest, ControllerInstructions) {
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
 
-TEST(DisplayModuleTest, CommandsNotModelled) {
+TEST(DisplayVantrelTest, CommandsNotModelled) {
   const ScreenCase cases[] = {
       {.name = "unknown control byte",
        .input = "a"s + Bytes({17}) + "b",
@@ -244,7 +243,7 @@ TEST(DisplayModuleTest, CommandsNotModelled) {
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
 
-TEST(DisplayModuleTest, BellIsCountedNotDrawn) {
+TEST(DisplayVantrelTest, BellIsCountedNotDrawn) {
   DisplayModule module;
   module.Feed(Bytes({7, 'a', 7}));
   const ScreenModel& screen = module.Screen();
@@ -253,7 +252,7 @@ TEST(DisplayModuleTest, BellIsCountedNotDrawn) {
   EXPECT_EQ(screen.RecentEvents().back().type, ScreenEvent::Type::kBell);
 }
 
-TEST(DisplayModuleTest, CustomCharactersFromCgram) {
+TEST(DisplayVantrelTest, CustomCharactersFromCgram) {
   const std::array<uint8_t, 8> heart{0, 10, 31, 31, 31, 14, 4, 0};
   const std::array<uint8_t, 8> bar{12, 12, 4, 4, 4, 4, 12, 12};
   DisplayModule module;
