@@ -109,6 +109,49 @@ std::unique_ptr<DeviceLink> LinkDevice(const std::string& path, const std::strin
   return link;
 }
 
+// The live picture on the terminal: drawn again after a change, no more often than every
+// kRedrawInterval, with the glass flashed for a new bell.
+class LivePicture {
+ public:
+  LivePicture(const DisplayModule& module, const std::string& device)
+      : module_(module), device_(device) {}
+
+  void Start() const { WriteAll(STDOUT_FILENO, kClearTerminalAndHideCursor); }
+  void Changed() { due_ = true; }
+
+  void DrawWhenDue(Clock::time_point now) {
+    const int bells = module_.Screen().BellCount();
+    if (bells != bells_seen_) {
+      bells_seen_ = bells;
+      flash_until_ = now + kBellFlash;
+      due_ = true;
+    }
+    if (!due_ || now - last_draw_ < kRedrawInterval) return;
+    WriteAll(STDOUT_FILENO, TerminalPicture(module_, device_, now < flash_until_));
+    last_draw_ = now;
+    due_ = now < flash_until_;  // Once more when the flash is over.
+  }
+
+  // When a draw that is due can be made, with the flash over; the clock's end when none is due.
+  Clock::time_point NextDraw() const {
+    if (!due_) return Clock::time_point::max();
+    return std::max(last_draw_ + kRedrawInterval, flash_until_);
+  }
+
+  // The last picture, and the terminal's cursor back.
+  void End() const {
+    WriteAll(STDOUT_FILENO, TerminalPicture(module_, device_, false) + kShowCursor);
+  }
+
+ private:
+  const DisplayModule& module_;
+  const std::string& device_;
+  bool due_ = true;
+  int bells_seen_ = 0;
+  Clock::time_point last_draw_{};
+  Clock::time_point flash_until_{};
+};
+
 // The module on its port, from the announcement of the device to the last snapshot.
 class Session {
  public:
@@ -116,9 +159,9 @@ class Session {
       : options_(options),
         port_(port),
         device_(port.SlavePath()),
-        live_(isatty(STDOUT_FILENO)),
-        module_(options.size, *options.command_set),
-        redraw_(live_) {}
+        module_(options.size, *options.command_set) {
+    if (isatty(STDOUT_FILENO)) live_.emplace(module_, device_);
+  }
 
   // Prints the lines that tell senders the device.
   void Announce() const {
@@ -134,12 +177,11 @@ class Session {
   // until a stop signal, the idle time or a failure of the port.
   void Serve(const sigset_t& wait_mask) {
     last_byte_ = Clock::now();
-    if (live_) WriteAll(STDOUT_FILENO, kClearTerminalAndHideCursor);
+    if (live_) live_->Start();
     while (!stop_signal) {
       if (snapshot_requested && !SnapshotOnRequest()) return;
       const auto now = Clock::now();
-      FlashOnNewBell(now);
-      RedrawWhenDue(now);
+      if (live_) live_->DrawWhenDue(now);
       const auto idle_deadline = IdleDeadline();
       if (idle_deadline && now >= *idle_deadline) return;
       const Wait wait = WaitForPort(WakeTime(idle_deadline), now, wait_mask);
@@ -154,7 +196,7 @@ class Session {
 
   // Draws the last picture and writes the last snapshot. Returns the exit status of the run.
   int Finish() {
-    if (live_) WriteAll(STDOUT_FILENO, TerminalPicture(module_, device_, false) + kShowCursor);
+    if (live_) live_->End();
     Snapshot();
     return status_;
   }
@@ -167,7 +209,7 @@ class Session {
     snapshot_requested = 0;
     if (!FeedWaitingBytes()) return false;
     Snapshot();
-    redraw_ = live_;
+    if (live_) live_->Changed();
     return true;
   }
 
@@ -185,32 +227,16 @@ class Session {
     }
   }
 
-  void FlashOnNewBell(Clock::time_point now) {
-    if (!live_ || module_.Screen().BellCount() == bells_seen_) return;
-    bells_seen_ = module_.Screen().BellCount();
-    flash_until_ = now + kBellFlash;
-    redraw_ = true;
-  }
-
-  void RedrawWhenDue(Clock::time_point now) {
-    if (!redraw_ || now - last_draw_ < kRedrawInterval) return;
-    WriteAll(STDOUT_FILENO, TerminalPicture(module_, device_, now < flash_until_));
-    last_draw_ = now;
-    redraw_ = now < flash_until_;  // Once more when the flash is over.
-  }
-
   std::optional<Clock::time_point> IdleDeadline() const {
     if (!options_.exit_after_idle_seconds) return std::nullopt;
     return last_byte_ + std::chrono::duration_cast<Clock::duration>(
                             std::chrono::duration<double>(*options_.exit_after_idle_seconds));
   }
 
-  // When to look again if no byte comes: at the idle deadline, and while a redraw waits, when
-  // it is due and the flash is over.
+  // When to look again if no byte comes: at the idle deadline or for a draw that is due.
   Clock::time_point WakeTime(std::optional<Clock::time_point> idle_deadline) const {
-    auto wake = idle_deadline.value_or(Clock::time_point::max());
-    if (redraw_) wake = std::min(wake, std::max(last_draw_ + kRedrawInterval, flash_until_));
-    return wake;
+    const auto wake = idle_deadline.value_or(Clock::time_point::max());
+    return live_ ? std::min(wake, live_->NextDraw()) : wake;
   }
 
   // Waits for bytes until wake (no longer bounded when it is the clock's end) or a signal.
@@ -233,7 +259,7 @@ class Session {
     if (module_.BytesReceived() != bytes_before) {
       port_.KeepRaw();
       last_byte_ = Clock::now();
-      redraw_ = live_;
+      if (live_) live_->Changed();
     }
     return true;
   }
@@ -262,15 +288,11 @@ class Session {
   const DisplayOptions& options_;
   VirtualPort& port_;
   const std::string device_;
-  const bool live_;
   DisplayModule module_;
+  std::optional<LivePicture> live_;  // When the output is a terminal.
   int status_ = 0;
   bool port_failed_ = false;
-  bool redraw_;
-  int bells_seen_ = 0;
   Clock::time_point last_byte_{};
-  Clock::time_point last_draw_{};
-  Clock::time_point flash_until_{};
 };
 
 }  // namespace

@@ -1,9 +1,25 @@
 // One run of the virtual display: the pseudo-terminal, the module fed from it, and the output.
 #pragma once
 
-#include "display_options.h"
+#include <optional>
+#include <string>
+
+#include "command_set.h"
+#include "screen_model.h"
 
 namespace vantrel::display {
+
+// What one run of the display is asked for.
+struct DisplayOptions {
+  ModuleSize size;
+  const CommandSet* command_set = &DefaultCommandSet();
+  // A symlink to the device, made at start and removed at exit. One that an earlier display,
+  // killed, left behind is replaced; anything else at the path stops the run.
+  std::string link;
+  std::string snapshot;  // Where the final screen goes: ".png" a picture, otherwise text.
+  // Exit this long after the last byte, or after the start while none came.
+  std::optional<double> exit_after_idle_seconds;
+};
 
 // Runs until SIGINT, SIGTERM or SIGHUP, or the idle time. Prints the device lines to stdout;
 // on a terminal draws the module live, otherwise prints the final screen at exit. SIGUSR1

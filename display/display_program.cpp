@@ -1,4 +1,4 @@
-#include "display_options.h"
+#include "display_program.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
