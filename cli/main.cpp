@@ -2,7 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
-#include "display_command.h"
+#include "display_program.h"
 
 int main(int argc, char** argv) {
   CLI::App app;

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
+#include "device_link.h"
+#include "display_module.h"
 #include "screen_picture.h"
 #include "terminal_view.h"
 #include "virtual_port.h"
@@ -21,6 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(40);
 constexpr auto kBellFlash = std::chrono::milliseconds(150);
+constexpr const char* kClearTerminalAndHideCursor = "\x1b[2J\x1b[?25l";
+constexpr const char* kShowCursor = "\x1b[?25h";
 
 volatile sig_atomic_t stop_signal = 0;
 volatile sig_atomic_t snapshot_requested = 0;
@@ -38,6 +44,8 @@ void OnSignal(int signal_number) {
 // Returns the signal mask to restore at the end.
 sigset_t CatchSignals(sigset_t& wait_mask) {
   constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+  stop_signal = 0;
+  snapshot_requested = 0;
   sigset_t blocked;
   sigemptyset(&blocked);
   struct sigaction action {};
@@ -54,55 +62,6 @@ sigset_t CatchSignals(sigset_t& wait_mask) {
   return original;
 }
 
-class Symlink {
- public:
-  Symlink(std::string path, std::string target)
-      : path_(std::move(path)), target_(std::move(target)) {}
-  ~Symlink() {
-    // Only our own link goes: another run may have put its link in the same place meanwhile.
-    char buffer[4096];
-    const ssize_t length = readlink(path_.c_str(), buffer, sizeof buffer);
-    if (length >= 0 && std::string(buffer, static_cast<size_t>(length)) == target_) {
-      unlink(path_.c_str());
-    }
-  }
-  Symlink(const Symlink&) = delete;
-  Symlink& operator=(const Symlink&) = delete;
-
- private:
-  std::string path_;
-  std::string target_;
-};
-
-// Whether path is a link that a display killed before it could remove it left behind: one to a
-// pseudo-terminal that is gone, or whose number the system has given to this display again
-// (given to another program, it is theirs).
-bool IsLinkLeftBehind(const std::string& path, const std::string& own_device) {
-  char buffer[4096];
-  const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer);
-  if (length <= 0) return false;
-  const std::string target(buffer, static_cast<size_t>(length));
-  const std::string prefix = "/dev/pts/";
-  if (target.size() <= prefix.size() || target.compare(0, prefix.size(), prefix) != 0 ||
-      target.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
-    return false;
-  }
-  if (target == own_device) return true;
-  struct stat status {};
-  return lstat(target.c_str(), &status) != 0 && errno == ENOENT;
-}
-
-// Makes path a symlink to target; a link left behind by an earlier display is replaced.
-bool MakeLink(const std::string& target, const std::string& path) {
-  if (symlink(target.c_str(), path.c_str()) == 0) return true;
-  if (errno != EEXIST) return false;
-  if (!IsLinkLeftBehind(path, target)) {
-    errno = EEXIST;  // what the caller reports, not what the look at the link met
-    return false;
-  }
-  return unlink(path.c_str()) == 0 && symlink(target.c_str(), path.c_str()) == 0;
-}
-
 void WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
@@ -113,156 +72,250 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-// Feeds what the port holds now, without waiting. Returns false when reading fails; error then
-// says why.
-bool FeedWaitingBytes(const VirtualPort& port, DisplayModule& module, std::string& error) {
-  for (;;) {
-    pollfd master{port.MasterFd(), POLLIN, 0};
-    const int ready = poll(&master, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return true;
-    char buffer[4096];
-    const ssize_t count = read(port.MasterFd(), buffer, sizeof buffer);
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (count <= 0) {
-      error = count < 0 ? std::strerror(errno) : "end of input";
-      return false;
-    }
-    module.Feed(std::string_view(buffer, static_cast<size_t>(count)));
-  }
+timespec ToTimespec(Clock::duration wait) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  return {static_cast<time_t>(seconds.count()),
+          static_cast<long>(
+              std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count())};
 }
 
-}  // namespace
+void ReportCannotWrite(const std::string& path, const std::string& error) {
+  std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", path.c_str(), error.c_str());
+}
 
-int RunDisplay(const DisplayOptions& options) {
+// The steps before the module starts, each reporting its own failure on stderr.
+
+// Checked at the start rather than found out at the end, so that no run is lost for it.
+bool SnapshotCanBeWritten(const std::string& snapshot) {
   std::string error;
-  if (!options.snapshot.empty() && !CanWriteSnapshot(options.snapshot, error)) {
-    std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", options.snapshot.c_str(),
-                 error.c_str());
-    return 1;
+  if (snapshot.empty() || CanWriteSnapshot(snapshot, error)) return true;
+  ReportCannotWrite(snapshot, error);
+  return false;
+}
+
+std::unique_ptr<VirtualPort> OpenPort() {
+  std::string error;
+  auto port = VirtualPort::Open(error);
+  if (!port) std::fprintf(stderr, "vantrel display: %s\n", error.c_str());
+  return port;
+}
+
+std::unique_ptr<DeviceLink> LinkDevice(const std::string& path, const std::string& device) {
+  std::string error;
+  auto link = DeviceLink::Make(path, device, error);
+  if (!link) {
+    std::fprintf(stderr, "vantrel display: cannot link %s: %s\n", path.c_str(), error.c_str());
   }
-  const auto port = VirtualPort::Open(error);
-  if (!port) {
-    std::fprintf(stderr, "vantrel display: %s\n", error.c_str());
-    return 1;
+  return link;
+}
+
+// The live picture on the terminal: drawn again after a change, no more often than every
+// kRedrawInterval, with the glass flashed for a new bell.
+class LivePicture {
+ public:
+  LivePicture(const DisplayModule& module, const std::string& device)
+      : module_(module), device_(device) {}
+
+  void Start() const { WriteAll(STDOUT_FILENO, kClearTerminalAndHideCursor); }
+  void Changed() { due_ = true; }
+
+  void DrawWhenDue(Clock::time_point now) {
+    const int bells = module_.Screen().BellCount();
+    if (bells != bells_seen_) {
+      bells_seen_ = bells;
+      flash_until_ = now + kBellFlash;
+      due_ = true;
+    }
+    if (!due_ || now - last_draw_ < kRedrawInterval) return;
+    WriteAll(STDOUT_FILENO, TerminalPicture(module_, device_, now < flash_until_));
+    last_draw_ = now;
+    due_ = now < flash_until_;  // Once more when the flash is over.
   }
-  std::unique_ptr<Symlink> link;
-  if (!options.link.empty()) {
-    if (!MakeLink(port->SlavePath(), options.link)) {
-      std::fprintf(stderr, "vantrel display: cannot link %s: %s\n", options.link.c_str(),
-                   std::strerror(errno));
-      return 1;
-    }
-    link = std::make_unique<Symlink>(options.link, port->SlavePath());
+
+  // When a draw that is due can be made, with the flash over; the clock's end when none is due.
+  Clock::time_point NextDraw() const {
+    if (!due_) return Clock::time_point::max();
+    return std::max(last_draw_ + kRedrawInterval, flash_until_);
   }
 
-  // Caught from before the device is announced, so that whoever reads it can stop us cleanly.
-  sigset_t wait_mask;
-  stop_signal = 0;
-  snapshot_requested = 0;
-  const sigset_t original_mask = CatchSignals(wait_mask);
-  const bool live = isatty(STDOUT_FILENO);
-  DisplayModule module(options.size, *options.protocol);
-  const std::string device = port->SlavePath();
-  std::printf("%s\n", DisplayTitle(module, device).c_str());
-  std::printf("VANTREL_COM1=%s\n", device.c_str());
-  if (link) std::printf("linked %s -> %s\n", options.link.c_str(), device.c_str());
-  std::fflush(stdout);
+  // The last picture, and the terminal's cursor back.
+  void End() const {
+    WriteAll(STDOUT_FILENO, TerminalPicture(module_, device_, false) + kShowCursor);
+  }
 
-  int status = 0;
-  bool port_failed = false;
-  // Writes the snapshot file and then, when not live, prints the screen: whoever reads the
-  // printed screen finds the file complete.
-  auto snapshot = [&] {
-    if (!options.snapshot.empty() && !WriteSnapshot(module, options.snapshot, error)) {
-      std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", options.snapshot.c_str(),
-                   error.c_str());
-      status = 1;
-    }
-    if (!live) {
-      std::fputs(TextSnapshot(module).c_str(), stdout);
-      std::fflush(stdout);
-    }
-  };
-  auto last_byte = Clock::now();
-  auto last_draw = Clock::time_point{};
-  auto flash_until = Clock::time_point{};
-  int bells_seen = 0;
-  bool redraw = live;
-  if (live) WriteAll(STDOUT_FILENO, "\x1b[2J\x1b[?25l");
+ private:
+  const DisplayModule& module_;
+  const std::string& device_;
+  bool due_ = true;
+  int bells_seen_ = 0;
+  Clock::time_point last_draw_{};
+  Clock::time_point flash_until_{};
+};
 
-  while (!stop_signal) {
-    if (snapshot_requested) {
-      snapshot_requested = 0;
-      if (!FeedWaitingBytes(*port, module, error)) {
-        std::fprintf(stderr, "vantrel display: read: %s\n", error.c_str());
-        port_failed = true;
-        break;
-      }
-      snapshot();
-      redraw = live;
-    }
-    const auto now = Clock::now();
-    if (live && module.BellCount() != bells_seen) {
-      bells_seen = module.BellCount();
-      flash_until = now + kBellFlash;
-      redraw = true;
-    }
-    if (redraw && now - last_draw >= kRedrawInterval) {
-      WriteAll(STDOUT_FILENO, TerminalPicture(module, device, now < flash_until));
-      last_draw = now;
-      redraw = now < flash_until;  // Once more when the flash is over.
-    }
+// The module on its port, from the announcement of the device to the last snapshot.
+class Session {
+ public:
+  Session(const DisplayOptions& options, VirtualPort& port)
+      : options_(options),
+        port_(port),
+        device_(port.SlavePath()),
+        module_(options.size, *options.command_set) {
+    if (isatty(STDOUT_FILENO)) live_.emplace(module_, device_);
+  }
 
-    auto wake = Clock::time_point::max();
-    if (options.exit_after_idle_seconds) {
-      const auto idle = std::chrono::duration_cast<Clock::duration>(
-          std::chrono::duration<double>(*options.exit_after_idle_seconds));
-      const auto deadline = last_byte + idle;
-      if (now >= deadline) break;
-      wake = deadline;
+  // Prints the lines that tell senders the device.
+  void Announce() const {
+    std::printf("%s\n", DisplayTitle(module_, device_).c_str());
+    std::printf("VANTREL_COM1=%s\n", device_.c_str());
+    if (!options_.link.empty()) {
+      std::printf("linked %s -> %s\n", options_.link.c_str(), device_.c_str());
     }
-    if (redraw) wake = std::min(wake, std::max(last_draw + kRedrawInterval, flash_until));
-    timespec timeout{};
-    timespec* timeout_pointer = nullptr;
-    if (wake != Clock::time_point::max()) {
-      const auto wait = std::max(wake - now, Clock::duration::zero());
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-      timeout.tv_sec = static_cast<time_t>(seconds.count());
-      timeout.tv_nsec = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count());
-      timeout_pointer = &timeout;
-    }
+    std::fflush(stdout);
+  }
 
-    pollfd master{port->MasterFd(), POLLIN, 0};
-    const int ready = ppoll(&master, 1, timeout_pointer, &wait_mask);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      std::fprintf(stderr, "vantrel display: poll: %s\n", std::strerror(errno));
-      break;
-    }
-    if (ready == 0) continue;
-    const uint64_t bytes_before = module.BytesReceived();
-    if (!FeedWaitingBytes(*port, module, error)) {
-      std::fprintf(stderr, "vantrel display: read: %s\n", error.c_str());
-      port_failed = true;
-      break;
-    }
-    if (module.BytesReceived() != bytes_before) {
-      port->KeepRaw();
-      last_byte = Clock::now();
-      redraw = live;
+  // Feeds the module what arrives, drawing it when live and writing snapshots on request,
+  // until a stop signal, the idle time or a failure of the port.
+  void Serve(const sigset_t& wait_mask) {
+    last_byte_ = Clock::now();
+    if (live_) live_->Start();
+    while (!stop_signal) {
+      if (snapshot_requested && !SnapshotOnRequest()) return;
+      const auto now = Clock::now();
+      if (live_) live_->DrawWhenDue(now);
+      const auto idle_deadline = IdleDeadline();
+      if (idle_deadline && now >= *idle_deadline) return;
+      const Wait wait = WaitForPort(WakeTime(idle_deadline), now, wait_mask);
+      if (wait == Wait::kFailed || (wait == Wait::kBytes && !FeedArrivedBytes())) return;
     }
   }
 
   // Whatever came before the end is shown, also when the idle time ran out while bytes waited.
-  if (!port_failed && !FeedWaitingBytes(*port, module, error)) {
-    std::fprintf(stderr, "vantrel display: read: %s\n", error.c_str());
+  void FeedLastBytes() {
+    if (!port_failed_) FeedWaitingBytes();
   }
+
+  // Draws the last picture and writes the last snapshot. Returns the exit status of the run.
+  int Finish() {
+    if (live_) live_->End();
+    Snapshot();
+    return status_;
+  }
+
+ private:
+  enum class Wait { kBytes, kNothing, kFailed };
+
+  // SIGUSR1: the snapshot shows every byte that came before it.
+  bool SnapshotOnRequest() {
+    snapshot_requested = 0;
+    if (!FeedWaitingBytes()) return false;
+    Snapshot();
+    if (live_) live_->Changed();
+    return true;
+  }
+
+  // Writes the snapshot file and then, when not live, prints the screen: whoever reads the
+  // printed screen finds the file complete.
+  void Snapshot() {
+    std::string error;
+    if (!options_.snapshot.empty() && !WriteSnapshot(module_.Screen(), options_.snapshot, error)) {
+      ReportCannotWrite(options_.snapshot, error);
+      status_ = 1;
+    }
+    if (!live_) {
+      std::fputs(TextSnapshot(module_.Screen()).c_str(), stdout);
+      std::fflush(stdout);
+    }
+  }
+
+  std::optional<Clock::time_point> IdleDeadline() const {
+    if (!options_.exit_after_idle_seconds) return std::nullopt;
+    return last_byte_ + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(*options_.exit_after_idle_seconds));
+  }
+
+  // When to look again if no byte comes: at the idle deadline or for a draw that is due.
+  Clock::time_point WakeTime(std::optional<Clock::time_point> idle_deadline) const {
+    const auto wake = idle_deadline.value_or(Clock::time_point::max());
+    return live_ ? std::min(wake, live_->NextDraw()) : wake;
+  }
+
+  // Waits for bytes until wake (no longer bounded when it is the clock's end) or a signal.
+  Wait WaitForPort(Clock::time_point wake, Clock::time_point now, const sigset_t& wait_mask) {
+    const bool bounded = wake != Clock::time_point::max();
+    const timespec timeout =
+        bounded ? ToTimespec(std::max(wake - now, Clock::duration::zero())) : timespec{};
+    pollfd master{port_.MasterFd(), POLLIN, 0};
+    const int ready = ppoll(&master, 1, bounded ? &timeout : nullptr, &wait_mask);
+    if (ready < 0 && errno != EINTR) {
+      std::fprintf(stderr, "vantrel display: poll: %s\n", std::strerror(errno));
+      return Wait::kFailed;
+    }
+    return ready > 0 ? Wait::kBytes : Wait::kNothing;
+  }
+
+  bool FeedArrivedBytes() {
+    const uint64_t bytes_before = module_.BytesReceived();
+    if (!FeedWaitingBytes()) return false;
+    if (module_.BytesReceived() != bytes_before) {
+      port_.KeepRaw();
+      last_byte_ = Clock::now();
+      if (live_) live_->Changed();
+    }
+    return true;
+  }
+
+  // Feeds what the port holds now, without waiting. Returns false when reading fails, which
+  // ends the run.
+  bool FeedWaitingBytes() {
+    for (;;) {
+      pollfd master{port_.MasterFd(), POLLIN, 0};
+      const int ready = poll(&master, 1, 0);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return true;
+      char buffer[4096];
+      const ssize_t count = read(port_.MasterFd(), buffer, sizeof buffer);
+      if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (count <= 0) {
+        std::fprintf(stderr, "vantrel display: read: %s\n",
+                     count < 0 ? std::strerror(errno) : "end of input");
+        port_failed_ = true;
+        return false;
+      }
+      module_.Feed(std::string_view(buffer, static_cast<size_t>(count)));
+    }
+  }
+
+  const DisplayOptions& options_;
+  VirtualPort& port_;
+  const std::string device_;
+  DisplayModule module_;
+  std::optional<LivePicture> live_;  // When the output is a terminal.
+  int status_ = 0;
+  bool port_failed_ = false;
+  Clock::time_point last_byte_{};
+};
+
+}  // namespace
+
+int RunDisplay(const DisplayOptions& options) {
+  if (!SnapshotCanBeWritten(options.snapshot)) return 1;
+  const auto port = OpenPort();
+  if (!port) return 1;
+  std::unique_ptr<DeviceLink> link;
+  if (!options.link.empty()) {
+    link = LinkDevice(options.link, port->SlavePath());
+    if (!link) return 1;
+  }
+
+  // Caught from before the device is announced, so that whoever reads it can stop us cleanly.
+  sigset_t wait_mask;
+  const sigset_t original_mask = CatchSignals(wait_mask);
+  Session session(options, *port);
+  session.Announce();
+  session.Serve(wait_mask);
+  session.FeedLastBytes();
   sigprocmask(SIG_SETMASK, &original_mask, nullptr);
-  if (live) WriteAll(STDOUT_FILENO, TerminalPicture(module, device, false) + "\x1b[?25h");
-  snapshot();
-  return status;
+  return session.Finish();
 }
 
 }  // namespace vantrel::display

@@ -4,13 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "display_module.h"
+#include "command_set.h"
+#include "screen_model.h"
 
 namespace vantrel::display {
 
+// What one run of the display is asked for.
 struct DisplayOptions {
   ModuleSize size;
-  const Protocol* protocol = &DefaultProtocol();
+  const CommandSet* command_set = &DefaultCommandSet();
   // A symlink to the device, made at start and removed at exit. One that an earlier display,
   // killed, left behind is replaced; anything else at the path stops the run.
   std::string link;

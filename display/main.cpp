@@ -1,7 +1,7 @@
 // The virtual display on its own, with the options of `vantrel display`.
 #include <CLI/CLI.hpp>
 
-#include "display_command.h"
+#include "display_program.h"
 
 int main(int argc, char** argv) {
   CLI::App app("Virtual display module on a pseudo-terminal", "vantrel-display");

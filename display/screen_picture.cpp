@@ -44,22 +44,22 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 
 }  // namespace
 
-std::string TextSnapshot(const DisplayModule& module) {
+std::string TextSnapshot(const ScreenModel& screen) {
   std::string edge(1, '+');
-  edge.append(module.Size().columns, '-').append("+\n");
+  edge.append(screen.Size().columns, '-').append("+\n");
   std::string text = edge;
-  for (int row = 0; row < module.Size().rows; ++row) {
-    text.append(1, '|').append(module.RowText(row)).append("|\n");
+  for (int row = 0; row < screen.Size().rows; ++row) {
+    text.append(1, '|').append(screen.RowText(row)).append("|\n");
   }
   return text + edge;
 }
 
-DotRows CellDots(const DisplayModule& module, int row, int column) {
-  DotRows dots = module.GlyphOf(module.CodeAt(row, column)).value_or(kHollowBox);
-  const uint8_t all = static_cast<uint8_t>((1 << module.Characters().cell_width) - 1);
-  const auto cursor = module.Cursor();
-  if (module.DisplayOn() && cursor && cursor->row == row && cursor->column == column) {
-    const CursorStyle style = module.Style();
+DotRows CellDots(const ScreenModel& screen, int row, int column) {
+  DotRows dots = screen.GlyphOf(screen.CodeAt(row, column)).value_or(kHollowBox);
+  const uint8_t all = static_cast<uint8_t>((1 << screen.Characters().cell_width) - 1);
+  const auto cursor = screen.Cursor();
+  if (screen.DisplayOn() && cursor && cursor->row == row && cursor->column == column) {
+    const CursorStyle style = screen.Style();
     if (style.underline) dots[7] = all;
     if (style.blink) dots.fill(all);
     if (style.inverting) {
@@ -79,9 +79,9 @@ PixelPosition PngDotPosition(CellPosition cell, int dot_row, int dot_column) {
           kBorder + cell.row * kRowPitch + dot_row * kDotPitch};
 }
 
-bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std::string& error) {
-  const PixelSize size = PngSnapshotSize(module.Size());
-  const Palette& palette = module.BacklightOn() ? kBacklit : kDark;
+bool WritePngSnapshot(const ScreenModel& screen, const std::string& path, std::string& error) {
+  const PixelSize size = PngSnapshotSize(screen.Size());
+  const Palette& palette = screen.BacklightOn() ? kBacklit : kDark;
   std::vector<uint8_t> pixels(static_cast<size_t>(size.width) * size.height * 3);
   auto fill = [&](int left, int top, int width, int height, Rgb colour) {
     for (int y = top; y < top + height; ++y) {
@@ -95,10 +95,10 @@ bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std:
   };
   fill(0, 0, size.width, size.height, kBezelColour);
   fill(kBezel, kBezel, size.width - 2 * kBezel, size.height - 2 * kBezel, palette.glass);
-  const int width = module.Characters().cell_width;
-  for (int row = 0; row < module.Size().rows; ++row) {
-    for (int column = 0; column < module.Size().columns; ++column) {
-      const DotRows dots = CellDots(module, row, column);
+  const int width = screen.Characters().cell_width;
+  for (int row = 0; row < screen.Size().rows; ++row) {
+    for (int column = 0; column < screen.Size().columns; ++column) {
+      const DotRows dots = CellDots(screen, row, column);
       for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < width; ++x) {
           const bool lit = (dots[y] >> (width - 1 - x)) & 1;
@@ -148,14 +148,14 @@ bool CanWriteSnapshot(const std::string& path, std::string& error) {
   return true;
 }
 
-bool WriteSnapshot(const DisplayModule& module, const std::string& path, std::string& error) {
-  if (EndsWith(path, ".png")) return WritePngSnapshot(module, path, error);
+bool WriteSnapshot(const ScreenModel& screen, const std::string& path, std::string& error) {
+  if (EndsWith(path, ".png")) return WritePngSnapshot(screen, path, error);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
     error = std::strerror(errno);
     return false;
   }
-  const std::string text = TextSnapshot(module);
+  const std::string text = TextSnapshot(screen);
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (std::fclose(file) != 0 || !written) {
     error = "write failed";

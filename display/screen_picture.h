@@ -3,18 +3,18 @@
 
 #include <string>
 
-#include "display_module.h"
 #include "dot_font.h"
+#include "screen_model.h"
 
 namespace vantrel::display {
 
 // The rows of the screen in an ASCII frame, one line each, every line ending in '\n'.
-std::string TextSnapshot(const DisplayModule& module);
+std::string TextSnapshot(const ScreenModel& screen);
 
 // The dots of one cell as the glass shows them (the leftmost dot in bit cell_width - 1), with the
 // cursor drawn in (a blinking block in its lit phase). Characters without a glyph show as a
 // hollow box.
-DotRows CellDots(const DisplayModule& module, int row, int column);
+DotRows CellDots(const ScreenModel& screen, int row, int column);
 
 struct PixelSize {
   int width = 0;
@@ -34,11 +34,11 @@ struct PixelPosition {
 // leftmost of the cell's Characters().cell_width dots.
 PixelPosition PngDotPosition(CellPosition cell, int dot_row, int dot_column);
 
-// Writes an RGB picture of the module to path: 5x8 dots per cell with gaps between the cells
+// Writes an RGB picture of the screen to path: 5x8 dots per cell with gaps between the cells
 // (6x8 dots without gaps on glass of six-dot cells), dark dots on a yellow-green glass when the
 // backlight is on, on a dark glass when it is off.
 // Returns false when the file cannot be written; error then says why.
-bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std::string& error);
+bool WritePngSnapshot(const ScreenModel& screen, const std::string& path, std::string& error);
 
 // Whether a snapshot can be written to path, checked at the start of a run rather than found
 // out at its end: its folder exists and takes new files, and a file already there may be
@@ -46,6 +46,6 @@ bool WritePngSnapshot(const DisplayModule& module, const std::string& path, std:
 bool CanWriteSnapshot(const std::string& path, std::string& error);
 
 // Writes TextSnapshot to path, or a PNG picture when path ends in ".png".
-bool WriteSnapshot(const DisplayModule& module, const std::string& path, std::string& error);
+bool WriteSnapshot(const ScreenModel& screen, const std::string& path, std::string& error);
 
 }  // namespace vantrel::display

@@ -176,7 +176,7 @@ TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
 }
 
 // Another command set, and a snapshot on SIGUSR1 while the display goes on.
-TEST_F(DisplayEndToEndTest, SpeaksTheChosenProtocolAndSnapshotsOnRequest) {
+TEST_F(DisplayEndToEndTest, SpeaksTheChosenCommandSetAndSnapshotsOnRequest) {
   const std::string snapshot = dir_ + "/screen.txt";
   ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--protocol", "cfontz", "--size", "16x2",
                                  "--snapshot", snapshot}});
@@ -202,7 +202,7 @@ TEST_F(DisplayEndToEndTest, SpeaksTheChosenProtocolAndSnapshotsOnRequest) {
   EXPECT_NE(display.ReadStdout().find("|bye             |"), std::string::npos);
 }
 
-TEST_F(DisplayEndToEndTest, ListsTheProtocols) {
+TEST_F(DisplayEndToEndTest, ListsTheCommandSets) {
   ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--protocol", "list"}});
   EXPECT_EQ(display.Wait(), 0) << display.ReadStderr();
   std::string list = "\n";

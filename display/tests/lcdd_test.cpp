@@ -45,18 +45,18 @@ constexpr int kColumns = 20;
 constexpr int kRows = 4;
 
 struct LcddCase {
-  const char* protocol = "";  // What the virtual display speaks.
-  const char* driver = "";    // LCDd's driver for it.
+  const char* command_set = "";  // What the virtual display speaks (--protocol).
+  const char* driver = "";       // LCDd's driver for it.
   const char* driver_options = "";
 };
 
 const LcddCase kCases[] = {
-    {.protocol = "mtxorb", .driver = "MtxOrb", .driver_options = "Type=lcd\n"},
-    {.protocol = "cfontz", .driver = "CFontz", .driver_options = "NewFirmware=no\n"},
+    {.command_set = "mtxorb", .driver = "MtxOrb", .driver_options = "Type=lcd\n"},
+    {.command_set = "cfontz", .driver = "CFontz", .driver_options = "NewFirmware=no\n"},
 };
 
 void PrintTo(const LcddCase& c, std::ostream* out) {
-  *out << c.protocol << " through LCDd's " << c.driver;
+  *out << c.command_set << " through LCDd's " << c.driver;
 }
 
 std::string WriteConfig(const std::string& dir, int port, const LcddCase& c,
@@ -155,8 +155,9 @@ int DotsInCell(int bar_dots, int index, int cell_dots) {
 class DisplayLcddTest : public ::testing::TestWithParam<LcddCase> {
  protected:
   void SetUp() override {
-    display_.emplace(ChildProcess::Options{.args = {VANTREL_DISPLAY_PROGRAM, "--protocol",
-                                                    GetParam().protocol, "--snapshot", Picture()}});
+    display_.emplace(
+        ChildProcess::Options{.args = {VANTREL_DISPLAY_PROGRAM, "--protocol",
+                                       GetParam().command_set, "--snapshot", Picture()}});
     device_ = support::ReadDevice(*display_);
     ASSERT_FALSE(device_.empty());
     StartLcdd();
@@ -279,7 +280,7 @@ TEST_P(DisplayLcddTest, ScreensEqualLcddsOwnView) {
   const int cell_height = std::stoi(hello.substr(height_at + 8));
   ASSERT_EQ(cell_height, 8) << hello;
 
-  const std::string text = std::string("LCDd drives ") + GetParam().protocol;
+  const std::string text = std::string("LCDd drives ") + GetParam().command_set;
   const std::string last_row = "Row 4: 0-9 .,:;+*/?=";
   const int bar_dots = 7 * cell_dots + 2;
   Expect("screen_add s", "success");
@@ -366,7 +367,7 @@ TEST_P(DisplayLcddTest, ScreensEqualLcddsOwnView) {
 
 INSTANTIATE_TEST_SUITE_P(CommandSets, DisplayLcddTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LcddCase>& info) {
-                           return std::string(info.param.protocol);
+                           return std::string(info.param.command_set);
                          });
 
 }  // namespace

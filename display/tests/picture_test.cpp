@@ -21,7 +21,7 @@ class DisplayPictureTest : public ::testing::Test {
   std::string Snapshot(const DisplayModule& module, const std::string& name) {
     const std::string path = dir_ + "/" + name;
     std::string error;
-    EXPECT_TRUE(WriteSnapshot(module, path, error)) << error;
+    EXPECT_TRUE(WriteSnapshot(module.Screen(), path, error)) << error;
     return path;
   }
 
@@ -37,7 +37,7 @@ TEST_F(DisplayPictureTest, TextSnapshotFramesTheRows) {
       "|Hi              |\n"
       "| there          |\n"
       "+----------------+\n";
-  EXPECT_EQ(TextSnapshot(module), expected);
+  EXPECT_EQ(TextSnapshot(module.Screen()), expected);
   EXPECT_EQ(test::ReadFile(Snapshot(module, "screen.txt")), expected);
 }
 
@@ -47,7 +47,7 @@ TEST(DisplayCellDotsTest, CharactersCursorsAndCustomPatterns) {
     std::string input = {};
     int column = 0;
     DotRows expected = {};
-    std::string_view protocol = "vantrel";
+    std::string_view command_set = "vantrel";
   };
   const DotRows kA{0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x00};
   const DotRows kHollowBox{0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0};
@@ -70,29 +70,29 @@ TEST(DisplayCellDotsTest, CharactersCursorsAndCustomPatterns) {
       {.name = "custom character at code 0",
        .input = std::string("\xfeN\x00\x01\x02\x03\x04\x05\x06\x07\x08\x00", 12),
        .expected = {1, 2, 3, 4, 5, 6, 7, 8},
-       .protocol = "mtxorb"},
+       .command_set = "mtxorb"},
       {.name = "solid block",
        .input = "\xff",
        .expected = {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F},
-       .protocol = "mtxorb"},
+       .command_set = "mtxorb"},
       {.name = "custom character six dots across",
        .input = std::string("\x19\x00\x3f\x21\x21\x21\x21\x21\x3f\x00\x80", 11),
        .expected = {0x3F, 0x21, 0x21, 0x21, 0x21, 0x21, 0x3F, 0},
-       .protocol = "cfontz"},
-      {.name = "the font right of the gap", .input = "A", .expected = kA, .protocol = "cfontz"},
+       .command_set = "cfontz"},
+      {.name = "the font right of the gap", .input = "A", .expected = kA, .command_set = "cfontz"},
       {.name = "underline across six dots",
        .input = std::string("A\x05\x01", 3),
        .expected = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x3F},
-       .protocol = "cfontz"},
+       .command_set = "cfontz"},
       {.name = "inverting block",
        .input = std::string("A\x07\x01", 3),
        .expected = {0x31, 0x2E, 0x2E, 0x20, 0x2E, 0x2E, 0x2E, 0x3F},
-       .protocol = "cfontz"},
+       .command_set = "cfontz"},
   };
   for (const Case& c : cases) {
-    DisplayModule module({20, 4}, *FindProtocol(c.protocol));
+    DisplayModule module({20, 4}, *FindCommandSet(c.command_set));
     module.Feed(c.input);
-    EXPECT_EQ(CellDots(module, 0, c.column), c.expected) << c.name;
+    EXPECT_EQ(CellDots(module.Screen(), 0, c.column), c.expected) << c.name;
   }
 }
 
@@ -125,9 +125,9 @@ TEST_F(DisplayPictureTest, PngHasTheModuleSizeAndShowsTheText) {
 }
 
 TEST_F(DisplayPictureTest, PngDrawsTheDotsOfEachCellWidth) {
-  DisplayModule five({20, 4}, *FindProtocol("mtxorb"));
+  DisplayModule five({20, 4}, *FindCommandSet("mtxorb"));
   five.Feed("\xff");
-  DisplayModule six({20, 4}, *FindProtocol("cfontz"));
+  DisplayModule six({20, 4}, *FindCommandSet("cfontz"));
   six.Feed(std::string("\x19\x00\x3f\x3f\x3f\x3f\x3f\x3f\x3f\x3f\x80 \xff", 13));
   const Image five_image = ReadPng(Snapshot(five, "five.png"));
   const Image six_image = ReadPng(Snapshot(six, "six.png"));
@@ -148,10 +148,10 @@ TEST_F(DisplayPictureTest, PngDrawsTheDotsOfEachCellWidth) {
 TEST_F(DisplayPictureTest, UnwritableSnapshotReportsWhy) {
   DisplayModule module;
   std::string error;
-  EXPECT_FALSE(WriteSnapshot(module, dir_ + "/missing/screen.txt", error));
+  EXPECT_FALSE(WriteSnapshot(module.Screen(), dir_ + "/missing/screen.txt", error));
   EXPECT_FALSE(error.empty());
   error.clear();
-  EXPECT_FALSE(WriteSnapshot(module, dir_ + "/missing/screen.png", error));
+  EXPECT_FALSE(WriteSnapshot(module.Screen(), dir_ + "/missing/screen.png", error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -198,9 +198,19 @@ TEST(DisplayTerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   EXPECT_NE(dark.find("backlight off"), std::string::npos);
 }
 
+// The events the screen reports: the last few on one line, what was not modelled, counted, on
+// the next.
+TEST(DisplayTerminalPictureTest, ShowsTheLastEventsAndWhatWasNotModelledApart) {
+  DisplayModule module({16, 2});
+  module.Feed("\x0c\x1bL\x11\x0f\x1bL\x07");
+  const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
+  EXPECT_NE(picture.find("\nlast: clear; backlight off; bell\x1b[K\n"), std::string::npos);
+  EXPECT_NE(picture.find("\nnot modelled: ESC L x2, byte 17\x1b[K\n"), std::string::npos);
+}
+
 // Glyphs that are not text show their dots: in the glass as braille, below it at full size.
 TEST(DisplayTerminalPictureTest, ShowsCustomCharactersByTheirDots) {
-  DisplayModule module({20, 4}, *FindProtocol("mtxorb"));
+  DisplayModule module({20, 4}, *FindCommandSet("mtxorb"));
   // Pattern 2: the two left dot columns, as LCDd's horizontal bar draws two dots.
   module.Feed(std::string("\xfeN\x02\x18\x18\x18\x18\x18\x18\x18\x18", 11) + "a\x02\xff");
   const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
@@ -212,7 +222,7 @@ TEST(DisplayTerminalPictureTest, ShowsCustomCharactersByTheirDots) {
 }
 
 TEST(DisplayTerminalPictureTest, SixDotCellsAndTheInvertingCursor) {
-  DisplayModule module({20, 4}, *FindProtocol("cfontz"));
+  DisplayModule module({20, 4}, *FindCommandSet("cfontz"));
   // A single dot in the gap column, top left, is the first braille dot.
   module.Feed(
       std::string("\x19\x03\x20\x00\x00\x00\x00\x00\x00\x00\x83"

@@ -22,6 +22,10 @@ inline std::string Repeat(char c, int count) {
   return std::string(static_cast<size_t>(count), c);
 }
 
+inline void PrintTo(const NotModelledKind& kind, std::ostream* out) {
+  *out << kind.name << " x" << kind.count;
+}
+
 struct ScreenCase {
   const char* name = "";
   std::string input = {};
@@ -31,29 +35,30 @@ struct ScreenCase {
   CursorStyle style = {};
   bool backlight = true;
   bool display_on = true;
-  std::string not_modelled = {};
+  std::vector<NotModelledKind> not_modelled = {};
   ModuleSize size = {20, 4};
-  std::string_view protocol = "vantrel";
+  std::string_view command_set = "vantrel";
 };
 
 inline void ExpectScreen(const ScreenCase& c) {
   SCOPED_TRACE(c.name);
-  const Protocol* protocol = FindProtocol(c.protocol);
-  ASSERT_NE(protocol, nullptr) << c.protocol;
-  DisplayModule module(c.size, *protocol);
+  const CommandSet* command_set = FindCommandSet(c.command_set);
+  ASSERT_NE(command_set, nullptr) << c.command_set;
+  DisplayModule module(c.size, *command_set);
   module.Feed(c.input);
+  const ScreenModel& screen = module.Screen();
   for (int row = 0; row < c.size.rows; ++row) {
     std::string expected = row < static_cast<int>(c.rows.size()) ? c.rows[row] : "";
     expected.resize(static_cast<size_t>(c.size.columns), ' ');
-    EXPECT_EQ(module.RowText(row), expected) << "row " << row;
+    EXPECT_EQ(screen.RowText(row), expected) << "row " << row;
   }
-  ASSERT_TRUE(module.Cursor().has_value());
-  EXPECT_EQ(module.Cursor()->row, c.cursor.row);
-  EXPECT_EQ(module.Cursor()->column, c.cursor.column);
-  EXPECT_EQ(module.Style(), c.style);
-  EXPECT_EQ(module.BacklightOn(), c.backlight);
-  EXPECT_EQ(module.DisplayOn(), c.display_on);
-  EXPECT_EQ(module.NotModelledLine(), c.not_modelled);
+  ASSERT_TRUE(screen.Cursor().has_value());
+  EXPECT_EQ(screen.Cursor()->row, c.cursor.row);
+  EXPECT_EQ(screen.Cursor()->column, c.cursor.column);
+  EXPECT_EQ(screen.Style(), c.style);
+  EXPECT_EQ(screen.BacklightOn(), c.backlight);
+  EXPECT_EQ(screen.DisplayOn(), c.display_on);
+  EXPECT_EQ(screen.NotModelled(), c.not_modelled);
   EXPECT_EQ(module.BytesReceived(), c.input.size());
 }
 

@@ -1,4 +1,5 @@
-// The `display` subcommand: a virtual display module on a pseudo-terminal.
+// The display program's command line, as `vantrel display` and as the program on its own: its
+// options, read into DisplayOptions for a run.
 #pragma once
 
 namespace CLI {
@@ -12,8 +13,8 @@ namespace vantrel::display {
 // (the message is already on stderr), so the caller's parse must catch CLI::Error.
 void AddDisplayCommand(CLI::App& app);
 
-// Adds the options of the display command to command and makes it run the display when parsed.
-// AddDisplayCommand uses it on its subcommand; the standalone program on its main app.
-void AddDisplayOptions(CLI::App& command);
+// Adds the display's options to app and makes it run the display when parsed. AddDisplayCommand
+// uses it on its subcommand, the program on its own on its main app.
+void AddDisplayOptions(CLI::App& app);
 
 }  // namespace vantrel::display

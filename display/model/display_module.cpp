@@ -2,10 +2,10 @@
 
 namespace vantrel::display {
 
-DisplayModule::DisplayModule(ModuleSize size, const Protocol& protocol)
-    : ScreenModel(size, protocol.characters),
-      protocol_(&protocol),
-      commands_(protocol.make(*this)) {}
+DisplayModule::DisplayModule(ModuleSize size, const CommandSet& command_set)
+    : screen_(size, command_set.characters),
+      command_set_(&command_set),
+      parser_(command_set.make_parser(screen_)) {}
 
 void DisplayModule::Feed(std::string_view bytes) {
   for (const char byte : bytes) Feed(static_cast<uint8_t>(byte));
@@ -13,7 +13,7 @@ void DisplayModule::Feed(std::string_view bytes) {
 
 void DisplayModule::Feed(uint8_t byte) {
   ++bytes_received_;
-  commands_->Feed(byte, *this);
+  parser_->Feed(byte, screen_);
 }
 
 }  // namespace vantrel::display

@@ -1,5 +1,6 @@
 #include "screen_model.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vantrel::display {
@@ -9,7 +10,29 @@ constexpr ModuleSize kSupportedSizes[] = {{16, 2}, {20, 2}, {20, 4}, {40, 2}, {4
 constexpr int kLineLength = 40;  // Cells of one DDRAM line.
 constexpr int kSecondLine = 64;  // Address of the second DDRAM line.
 constexpr size_t kRecentEventCount = 6;
+// The controller's instructions, each known by its highest set bit; the bits below it are the
+// instruction's flags or address.
+enum : uint8_t {
+  kClearDisplay = 0x01,
+  kReturnHome = 0x02,
+  kEntryModeSet = 0x04,
+  kDisplayControl = 0x08,
+  kCursorOrDisplayShift = 0x10,
+  kFunctionSet = 0x20,
+  kSetCgramAddress = 0x40,
+  kSetDdramAddress = 0x80,
+};
+// The flags of entry mode set, display control, and cursor or display shift.
+enum : uint8_t { kEntryShiftsDisplay = 0x01, kEntryIncrements = 0x02 };
+enum : uint8_t { kCursorBlinks = 0x01, kCursorOn = 0x02, kDisplayOn = 0x04 };
+enum : uint8_t { kShiftRight = 0x04, kShiftDisplay = 0x08 };
 constexpr DotRows kSolidBlock{0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
+
+std::vector<NotModelledKind>::iterator FindKind(std::vector<NotModelledKind>& kinds,
+                                                const std::string& name) {
+  return std::find_if(kinds.begin(), kinds.end(),
+                      [&](const NotModelledKind& kind) { return kind.name == name; });
+}
 
 int Modulo(int value, int divisor) {
   return ((value % divisor) + divisor) % divisor;
@@ -117,18 +140,18 @@ void ScreenModel::Clear() {
   display_shift_ = 0;
   increment_ = true;
   MoveTo({0, 0});
-  NoteEvent("clear");
+  NoteEvent({ScreenEvent::Type::kClear});
 }
 
 void ScreenModel::SetBacklight(bool on) {
   if (on == backlight_on_) return;
   backlight_on_ = on;
-  NoteEvent(on ? "backlight on" : "backlight off");
+  NoteEvent({on ? ScreenEvent::Type::kBacklightOn : ScreenEvent::Type::kBacklightOff});
 }
 
 void ScreenModel::RingBell() {
   ++bell_count_;
-  NoteEvent("bell");
+  NoteEvent({ScreenEvent::Type::kBell});
 }
 
 void ScreenModel::DefineCharacter(int index, const std::array<uint8_t, 8>& rows) {
@@ -136,30 +159,31 @@ void ScreenModel::DefineCharacter(int index, const std::array<uint8_t, 8>& rows)
 }
 
 bool ScreenModel::Instruction(uint8_t instruction) {
-  if (instruction >= 128) {
-    SetDdramAddress(instruction & 127);
-  } else if (instruction >= 64) {
-    cgram_address_ = instruction & 63;
+  if (instruction >= kSetDdramAddress) {
+    SetDdramAddress(instruction & ~kSetDdramAddress);
+  } else if (instruction >= kSetCgramAddress) {
+    cgram_address_ = instruction & ~kSetCgramAddress;
     data_target_ = DataTarget::kCgram;
-  } else if (instruction >= 32) {
-    // Function set: bus width, line count and font are fixed by the module's wiring.
-  } else if (instruction >= 16) {
-    const bool right = (instruction & 4) != 0;
-    if (instruction & 8) {
+  } else if (instruction >= kFunctionSet) {
+    // Bus width, line count and font are fixed by the module's wiring.
+  } else if (instruction >= kCursorOrDisplayShift) {
+    const bool right = (instruction & kShiftRight) != 0;
+    if (instruction & kShiftDisplay) {
       display_shift_ = Modulo(display_shift_ + (right ? -1 : 1), kLineLength);
     } else {
       StepAddress(right);
     }
-  } else if (instruction >= 8) {
-    display_on_ = (instruction & 4) != 0;
-    cursor_style_ = {.underline = (instruction & 2) != 0, .blink = (instruction & 1) != 0};
-  } else if (instruction >= 4) {
-    increment_ = (instruction & 2) != 0;
-    shift_on_entry_ = (instruction & 1) != 0;
-  } else if (instruction >= 2) {
+  } else if (instruction >= kDisplayControl) {
+    display_on_ = (instruction & kDisplayOn) != 0;
+    cursor_style_ = {.underline = (instruction & kCursorOn) != 0,
+                     .blink = (instruction & kCursorBlinks) != 0};
+  } else if (instruction >= kEntryModeSet) {
+    increment_ = (instruction & kEntryIncrements) != 0;
+    shift_on_entry_ = (instruction & kEntryShiftsDisplay) != 0;
+  } else if (instruction >= kReturnHome) {
     display_shift_ = 0;
     MoveTo({0, 0});
-  } else if (instruction == 1) {
+  } else if (instruction == kClearDisplay) {
     Clear();
   } else {
     return false;
@@ -275,40 +299,24 @@ std::optional<DotRows> ScreenModel::GlyphOf(uint8_t code) const {
   return BuiltInGlyph(code);
 }
 
-std::string ScreenModel::NotModelledLine() const {
-  if (not_modelled_.empty()) return {};
-  std::string line = "not modelled:";
-  for (size_t i = 0; i < not_modelled_.size(); ++i) {
-    line += (i ? ", " : " ") + not_modelled_[i].first;
-    if (not_modelled_[i].second > 1) line += " x" + std::to_string(not_modelled_[i].second);
-  }
-  return line;
-}
-
 void ScreenModel::NoteNotModelled(const std::string& kind) {
-  bool found = false;
-  for (auto& [name, count] : not_modelled_) {
-    if (name == kind) {
-      ++count;
-      found = true;
-    }
+  const auto known = FindKind(not_modelled_, kind);
+  if (known != not_modelled_.end()) {
+    ++known->count;
+  } else {
+    not_modelled_.push_back({kind, 1});
   }
-  if (!found) not_modelled_.emplace_back(kind, 1);
-  NoteEvent("not modelled: " + kind);
+  NoteEvent({ScreenEvent::Type::kNotModelled, kind});
 }
 
 void ScreenModel::ForgetLastNotModelled() {
-  const std::string last = recent_events_.back().substr(sizeof("not modelled: ") - 1);
+  const std::string kind = recent_events_.back().not_modelled;
   recent_events_.pop_back();
-  for (auto it = not_modelled_.begin(); it != not_modelled_.end(); ++it) {
-    if (it->first == last && --it->second == 0) {
-      not_modelled_.erase(it);
-      break;
-    }
-  }
+  const auto known = FindKind(not_modelled_, kind);
+  if (known != not_modelled_.end() && --known->count == 0) not_modelled_.erase(known);
 }
 
-void ScreenModel::NoteEvent(std::string event) {
+void ScreenModel::NoteEvent(ScreenEvent event) {
   recent_events_.push_back(std::move(event));
   if (recent_events_.size() > kRecentEventCount) recent_events_.erase(recent_events_.begin());
 }

@@ -1,6 +1,5 @@
-// The module's screen after byte sequences: one table per family of commands.
-#include "display_module.h"
-
+// The default command set: byte inputs and the screens they leave, one table per family of
+// commands.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +16,7 @@ std::string Position(int row, int column, int columns = 20) {
   return Bytes({16, 64 + row * columns + column});
 }
 
-TEST(DisplayModuleTest, TextAndWrapping) {
+TEST(DisplayVantrelTest, TextAndWrapping) {
   const ScreenCase cases[] = {
       {.name = "text at home", .input = "Hi", .rows = {"Hi"}, .cursor = {0, 2}},
       {.name = "end of a row wraps to the next",
@@ -42,7 +41,7 @@ TEST(DisplayModuleTest, TextAndWrapping) {
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
 
-TEST(DisplayModuleTest, SingleByteCommands) {
+TEST(DisplayVantrelTest, SingleByteCommands) {
   const ScreenCase cases[] = {
       {.name = "clear empties and homes",
        .input = "abc"s + Bytes({12}) + "d",
@@ -101,16 +100,16 @@ TEST(DisplayModuleTest, SingleByteCommands) {
        .input = Bytes({16, 48}) + "X",
        .rows = {"X"},
        .cursor = {0, 1},
-       .not_modelled = "not modelled: position 48"},
+       .not_modelled = {{"position 48", 1}}},
       {.name = "position past the last cell",
        .input = Bytes({16, 64 + 80}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: position 144"},
+       .not_modelled = {{"position 144", 1}}},
   };
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
 
-TEST(DisplayModuleTest, ControllerInstructions) {
+TEST(DisplayVantrelTest, ControllerInstructions) {
   const ScreenCase cases[] = {
       {.name = "clear", .input = "abc"s + Bytes({254, 1}), .cursor = {0, 0}},
       {.name = "home", .input = "abc"s + Bytes({254, 2}) + "Z", .rows = {"Zbc"}, .cursor = {0, 1}},
@@ -202,57 +201,58 @@ TEST(DisplayModuleTest, ControllerInstructions) {
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
 
-TEST(DisplayModuleTest, CommandsNotModelled) {
+TEST(DisplayVantrelTest, CommandsNotModelled) {
   const ScreenCase cases[] = {
       {.name = "unknown control byte",
        .input = "a"s + Bytes({17}) + "b",
        .rows = {"ab"},
        .cursor = {0, 2},
-       .not_modelled = "not modelled: byte 17"},
+       .not_modelled = {{"byte 17", 1}}},
       {.name = "escape with mode byte",
        .input = Bytes({27, 'M', '@'}) + "a",
        .rows = {"a"},
        .cursor = {0, 1},
-       .not_modelled = "not modelled: ESC M@"},
+       .not_modelled = {{"ESC M@", 1}}},
       {.name = "bare escape R, then text",
        .input = Bytes({27, 'R'}) + "x",
        .rows = {"x"},
        .cursor = {0, 1},
-       .not_modelled = "not modelled: ESC R"},
+       .not_modelled = {{"ESC R", 1}}},
       {.name = "download graphic",
        .input = Bytes({27, 'D', 'G'}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: ESC DG"},
+       .not_modelled = {{"ESC DG", 1}}},
       {.name = "counted and listed in order",
        .input = Bytes({27, 'L', 2, 27, 'Z', 'B', 27, 'L'}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: ESC L x2, byte 2, ESC ZB"},
+       .not_modelled = {{"ESC L", 2}, {"byte 2", 1}, {"ESC ZB", 1}}},
       {.name = "instruction 0",
        .input = Bytes({254, 0}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: 254 0"},
+       .not_modelled = {{"254 0", 1}}},
       {.name = "delete",
        .input = Bytes({127}),
        .cursor = {0, 0},
-       .not_modelled = "not modelled: byte 127"},
+       .not_modelled = {{"byte 127", 1}}},
       {.name = "upper half without a glyph",
        .input = Bytes({200}) + "a",
        .rows = {"?a"},
        .cursor = {0, 2},
-       .not_modelled = "not modelled: glyph 200"},
+       .not_modelled = {{"glyph 200", 1}}},
   };
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
 
-TEST(DisplayModuleTest, BellIsCountedNotDrawn) {
+TEST(DisplayVantrelTest, BellIsCountedNotDrawn) {
   DisplayModule module;
   module.Feed(Bytes({7, 'a', 7}));
-  EXPECT_EQ(module.BellCount(), 2);
-  EXPECT_EQ(module.RowText(0).substr(0, 2), "a ");
-  EXPECT_EQ(module.RecentEvents().back(), "bell");
+  const ScreenModel& screen = module.Screen();
+  EXPECT_EQ(screen.BellCount(), 2);
+  EXPECT_EQ(screen.RowText(0).substr(0, 2), "a ");
+  EXPECT_EQ(screen.RecentEvents().back().type, ScreenEvent::Type::kBell);
 }
 
-TEST(DisplayModuleTest, CustomCharactersFromCgram) {
+TEST(DisplayVantrelTest, CustomCharactersFromCgram) {
   const std::array<uint8_t, 8> heart{0, 10, 31, 31, 31, 14, 4, 0};
   const std::array<uint8_t, 8> bar{12, 12, 4, 4, 4, 4, 12, 12};
   DisplayModule module;
@@ -262,30 +262,17 @@ TEST(DisplayModuleTest, CustomCharactersFromCgram) {
   for (const uint8_t row : bar) input += static_cast<char>(row);
   input += Bytes({254, 128 + 2, 129, 130, 'x'});
   module.Feed(input);
+  const ScreenModel& screen = module.Screen();
 
-  EXPECT_EQ(module.RowText(0).substr(0, 6), "Hi**x ");
-  EXPECT_EQ(module.CodeAt(0, 2), 129);
-  EXPECT_EQ(module.CustomCharacter(1), heart);
-  EXPECT_EQ(module.CustomCharacter(2), bar);
-  EXPECT_EQ(module.CustomCharacter(0), (std::array<uint8_t, 8>{}));
-  EXPECT_EQ(module.NotModelledLine(), "");
+  EXPECT_EQ(screen.RowText(0).substr(0, 6), "Hi**x ");
+  EXPECT_EQ(screen.CodeAt(0, 2), 129);
+  EXPECT_EQ(screen.CustomCharacter(1), heart);
+  EXPECT_EQ(screen.CustomCharacter(2), bar);
+  EXPECT_EQ(screen.CustomCharacter(0), (std::array<uint8_t, 8>{}));
+  EXPECT_EQ(screen.NotModelled(), std::vector<NotModelledKind>{});
   // Only the low five bits of a row are dots.
   module.Feed(Bytes({254, 64, 0xFF, 254, 128}));
-  EXPECT_EQ(module.CustomCharacter(0)[0], 0x1F);
-}
-
-TEST(DisplayModuleTest, ParsesOnlyModuleSizes) {
-  struct SizeCase {
-    const char* text;
-    std::optional<ModuleSize> expected;
-  };
-  const SizeCase cases[] = {
-      {"16x2", ModuleSize{16, 2}}, {"20x2", ModuleSize{20, 2}}, {"20x4", ModuleSize{20, 4}},
-      {"40x2", ModuleSize{40, 2}}, {"40x4", ModuleSize{40, 4}}, {"16x4", std::nullopt},
-      {"20X4", std::nullopt},      {"20x4x", std::nullopt},     {"x4", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const SizeCase& c : cases) EXPECT_EQ(ParseModuleSize(c.text), c.expected) << c.text;
+  EXPECT_EQ(screen.CustomCharacter(0)[0], 0x1F);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "display_command.h"
+#include "display_program.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -15,10 +15,10 @@ constexpr double kLongestIdleSeconds = 1e6;
 
 }  // namespace
 
-void AddDisplayOptions(CLI::App& command) {
+void AddDisplayOptions(CLI::App& app) {
   auto options = std::make_shared<DisplayOptions>();
   auto size_text = std::make_shared<std::string>("20x4");
-  command.add_option("--size", *size_text, "Module size: " + SupportedSizes() + " (default 20x4)")
+  app.add_option("--size", *size_text, "Module size: " + SupportedSizes() + " (default 20x4)")
       ->check(
           [](const std::string& text) {
             return ParseModuleSize(text)
@@ -27,25 +27,23 @@ void AddDisplayOptions(CLI::App& command) {
           },
           "")
       ->option_text("COLSxROWS");
-  auto protocol_name = std::make_shared<std::string>(DefaultProtocol().name);
-  command
-      .add_option("--protocol", *protocol_name,
-                  "The module's command set: " + ProtocolNames() + " (default " +
-                      std::string(DefaultProtocol().name) + "); list describes them")
+  auto command_set_name = std::make_shared<std::string>(DefaultCommandSet().name);
+  app.add_option("--protocol", *command_set_name,
+                 "The module's command set: " + CommandSetNames() + " (default " +
+                     std::string(DefaultCommandSet().name) + "); list describes them")
       ->check(
           [](const std::string& name) {
-            return name == "list" || FindProtocol(name)
+            return name == "list" || FindCommandSet(name)
                        ? std::string()
-                       : "unknown protocol " + name + "; choose one of " + ProtocolNames();
+                       : "unknown protocol " + name + "; choose one of " + CommandSetNames();
           },
           "")
       ->option_text("NAME");
-  command.add_option("--link", options->link, "Also make PATH a symlink to the device")
+  app.add_option("--link", options->link, "Also make PATH a symlink to the device")
       ->option_text("PATH");
-  command
-      .add_option("--snapshot", options->snapshot,
-                  "Write the final screen to FILE at exit and on SIGUSR1: .txt as text, .png as a "
-                  "picture")
+  app.add_option("--snapshot", options->snapshot,
+                 "Write the final screen to FILE at exit and on SIGUSR1: .txt as text, .png as a "
+                 "picture")
       ->option_text("FILE")
       ->check(
           [](const std::string& path) {
@@ -56,9 +54,8 @@ void AddDisplayOptions(CLI::App& command) {
                        : "snapshot " + path + " must end in .txt or .png";
           },
           "FILE");
-  command
-      .add_option("--exit-after-idle", options->exit_after_idle_seconds,
-                  "Exit SECONDS after the last byte (or after the start while none came)")
+  app.add_option("--exit-after-idle", options->exit_after_idle_seconds,
+                 "Exit SECONDS after the last byte (or after the start while none came)")
       ->option_text("SECONDS")
       ->check(
           [](const std::string& text) {
@@ -73,28 +70,28 @@ void AddDisplayOptions(CLI::App& command) {
                 .append(text);
           },
           "SECONDS");
-  command.footer(
+  app.footer(
       "Ctrl-C (SIGINT), SIGTERM or SIGHUP end the display; SIGUSR1 writes the snapshot and it\n"
       "runs on. It exits with 0, or 1 after an error it names.");
-  command.callback([options, size_text, protocol_name] {
-    if (*protocol_name == "list") {
-      for (const Protocol& protocol : Protocols()) {
-        std::printf("%-8s %s\n", std::string(protocol.name).c_str(),
-                    std::string(protocol.summary).c_str());
+  app.callback([options, size_text, command_set_name] {
+    if (*command_set_name == "list") {
+      for (const CommandSet& command_set : CommandSets()) {
+        std::printf("%-8s %s\n", std::string(command_set.name).c_str(),
+                    std::string(command_set.summary).c_str());
       }
       return;
     }
     options->size = *ParseModuleSize(*size_text);
-    options->protocol = FindProtocol(*protocol_name);
+    options->command_set = FindCommandSet(*command_set_name);
     const int status = RunDisplay(*options);
     if (status != 0) throw CLI::RuntimeError(status);
   });
 }
 
 void AddDisplayCommand(CLI::App& app) {
-  CLI::App* command = app.add_subcommand(
+  CLI::App* subcommand = app.add_subcommand(
       "display", "Show a virtual display module on a pseudo-terminal, for senders to write to");
-  AddDisplayOptions(*command);
+  AddDisplayOptions(*subcommand);
 }
 
 }  // namespace vantrel::display

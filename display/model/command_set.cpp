@@ -3,49 +3,49 @@
 namespace vantrel::display {
 
 // Each command set lives in a file of its own.
-std::unique_ptr<CommandSet> MakeVantrelCommands(ScreenModel& screen);
-std::unique_ptr<CommandSet> MakeMatrixOrbitalCommands(ScreenModel& screen);
-std::unique_ptr<CommandSet> MakeCrystalfontzCommands(ScreenModel& screen);
+std::unique_ptr<CommandParser> MakeVantrelParser(ScreenModel& screen);
+std::unique_ptr<CommandParser> MakeMatrixOrbitalParser(ScreenModel& screen);
+std::unique_ptr<CommandParser> MakeCrystalfontzParser(ScreenModel& screen);
 
 namespace {
 
-constexpr Protocol kProtocols[] = {
+constexpr CommandSet kCommandSets[] = {
     {.name = "vantrel",
      .summary = "single-byte commands of serial character displays, HD44780 instructions after 254",
      .characters = {.first_custom_code = 128},
-     .make = MakeVantrelCommands},
+     .make_parser = MakeVantrelParser},
     {.name = "mtxorb",
      .summary = "Matrix Orbital LCD series (LCDd driver MtxOrb, Type=lcd): commands after 254",
      .characters = {.first_custom_code = 0, .solid_block_at_255 = true},
-     .make = MakeMatrixOrbitalCommands},
+     .make_parser = MakeMatrixOrbitalParser},
     {.name = "cfontz",
      .summary = "Crystalfontz CFA632/CFA634 (LCDd driver CFontz): control codes 0-31, 6-dot cells",
      .characters = {.first_custom_code = 128, .solid_block_at_255 = true, .cell_width = 6},
-     .make = MakeCrystalfontzCommands},
+     .make_parser = MakeCrystalfontzParser},
 };
 
 }  // namespace
 
-std::span<const Protocol> Protocols() {
-  return kProtocols;
+std::span<const CommandSet> CommandSets() {
+  return kCommandSets;
 }
 
-const Protocol* FindProtocol(std::string_view name) {
-  for (const Protocol& protocol : kProtocols) {
-    if (protocol.name == name) return &protocol;
+const CommandSet* FindCommandSet(std::string_view name) {
+  for (const CommandSet& command_set : kCommandSets) {
+    if (command_set.name == name) return &command_set;
   }
   return nullptr;
 }
 
-const Protocol& DefaultProtocol() {
-  return kProtocols[0];
+const CommandSet& DefaultCommandSet() {
+  return kCommandSets[0];
 }
 
-std::string ProtocolNames() {
+std::string CommandSetNames() {
   std::string names;
-  for (const Protocol& protocol : kProtocols) {
+  for (const CommandSet& command_set : kCommandSets) {
     if (!names.empty()) names += ", ";
-    names += protocol.name;
+    names += command_set.name;
   }
   return names;
 }

@@ -12,30 +12,31 @@
 
 namespace vantrel::display {
 
-// A module's command set: turns the bytes a sender writes into changes of the screen. Whatever
-// it does not model it lists on the screen (ScreenModel::NoteNotModelled), never guesses.
-class CommandSet {
+// The parser of one command set: turns the bytes a sender writes into changes of the screen,
+// keeping what it has read of a command between calls. Whatever it does not model it lists on
+// the screen (ScreenModel::NoteNotModelled), never guesses.
+class CommandParser {
  public:
-  virtual ~CommandSet() = default;
+  virtual ~CommandParser() = default;
   virtual void Feed(uint8_t byte, ScreenModel& screen) = 0;
 };
 
-// One entry of the table of command sets.
-struct Protocol {
+// A module family's command set, as the table of command sets lists it.
+struct CommandSet {
   std::string_view name;     // As --protocol takes it.
   std::string_view summary;  // One line for --protocol list.
   CharacterSet characters;
   // Makes the parser; it may set the screen's power-on behaviour (line end, scrolling).
-  std::unique_ptr<CommandSet> (*make)(ScreenModel& screen);
+  std::unique_ptr<CommandParser> (*make_parser)(ScreenModel& screen);
 };
 
 // All command sets, the default first.
-std::span<const Protocol> Protocols();
+std::span<const CommandSet> CommandSets();
 // The set named name, or null.
-const Protocol* FindProtocol(std::string_view name);
-const Protocol& DefaultProtocol();
+const CommandSet* FindCommandSet(std::string_view name);
+const CommandSet& DefaultCommandSet();
 // The names for messages: "vantrel, mtxorb, cfontz".
-std::string ProtocolNames();
+std::string CommandSetNames();
 
 // For command sets made of a command code and a fixed number of argument bytes.
 struct FixedCommand {

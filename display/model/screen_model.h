@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "dot_font.h"
@@ -52,6 +51,21 @@ struct CharacterSet {
   int cell_width = 5;
 };
 
+// A kind of input that is not modelled ("ESC M@", "byte 17", "glyph 200"), and how often it came.
+struct NotModelledKind {
+  std::string name;
+  int count = 0;
+  friend bool operator==(const NotModelledKind&, const NotModelledKind&) = default;
+};
+
+// Something that happened on the screen that its cells do not show, for a view to tell.
+struct ScreenEvent {
+  enum class Type { kClear, kBacklightOn, kBacklightOff, kBell, kNotModelled };
+  Type type = Type::kClear;
+  std::string not_modelled = {};  // For kNotModelled: the kind's name.
+  friend bool operator==(const ScreenEvent&, const ScreenEvent&) = default;
+};
+
 // Where writing goes at the end of a row.
 enum class LineEnd {
   kNextRow,     // The firmware keeps text on the glass: the next row, after the last the first.
@@ -92,11 +106,9 @@ class ScreenModel {
   std::optional<DotRows> GlyphOf(uint8_t code) const;
 
   // What was not modelled, each kind with how often it came, in order of first arrival.
-  const std::vector<std::pair<std::string, int>>& NotModelled() const { return not_modelled_; }
-  // "not modelled: ESC M@ x2, byte 17" or empty when all was modelled.
-  std::string NotModelledLine() const;
-  // The last few things that happened, oldest first ("clear", "bell", "not modelled: byte 3").
-  const std::vector<std::string>& RecentEvents() const { return recent_events_; }
+  const std::vector<NotModelledKind>& NotModelled() const { return not_modelled_; }
+  // The last few events, oldest first, what was not modelled among them.
+  const std::vector<ScreenEvent>& RecentEvents() const { return recent_events_; }
 
   // Firmware operations on cells.
 
@@ -136,10 +148,10 @@ class ScreenModel {
   // A data byte while CGRAM is selected: one pattern row, then the address moves on.
   void WriteCgram(uint8_t row_bits);
 
+  // Lists kind as not modelled, and as the latest event.
   void NoteNotModelled(const std::string& kind);
   // Takes back the latest note, which must be the latest event: a command turned out longer.
   void ForgetLastNotModelled();
-  void NoteEvent(std::string event);
 
  private:
   enum class DataTarget { kDdram, kCgram };
@@ -148,6 +160,7 @@ class ScreenModel {
     int value = 0;  // 0..127.
   };
 
+  void NoteEvent(ScreenEvent event);
   void Advance(bool forward);
   void StepAddress(bool forward);
   void ScrollUp();
@@ -176,8 +189,8 @@ class ScreenModel {
   bool display_on_ = true;
   bool backlight_on_ = true;
   int bell_count_ = 0;
-  std::vector<std::pair<std::string, int>> not_modelled_;
-  std::vector<std::string> recent_events_;
+  std::vector<NotModelledKind> not_modelled_;
+  std::vector<ScreenEvent> recent_events_;
 };
 
 }  // namespace vantrel::display

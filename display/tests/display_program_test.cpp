@@ -1,5 +1,5 @@
 // The display subcommand as the vantrel program adds it.
-#include "display_command.h"
+#include "display_program.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace vantrel::display {
 namespace {
 
-TEST(DisplayCommandTest, RefusesAnUnsupportedSize) {
+TEST(DisplayProgramTest, RefusesAnUnsupportedSize) {
   CLI::App app("vantrel");
   AddDisplayCommand(app);
   try {
@@ -23,8 +23,8 @@ TEST(DisplayCommandTest, RefusesAnUnsupportedSize) {
   }
 }
 
-TEST(DisplayCommandTest, RunsAndWritesItsSnapshot) {
-  const test::TemporaryFolder folder("vantrel-command");
+TEST(DisplayProgramTest, RunsAndWritesItsSnapshot) {
+  const test::TemporaryFolder folder("vantrel-program");
   const std::string snapshot = (folder.path() / "screen.txt").string();
   CLI::App app("vantrel");
   AddDisplayCommand(app);

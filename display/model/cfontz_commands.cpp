@@ -1,0 +1,122 @@
+// The Crystalfontz CFA632/CFA634 command set (LCDd's CFontz driver, firmware before 2.0): bytes
+// 0..31 are commands, some followed by argument bytes; everything else is a character.
+//
+// Characters: 128..135 show the custom patterns, 32..126 ASCII, 255 the solid block; other codes
+// are written, drawn as a hollow box and listed as "glyph N". The cells are 6 dots wide with no
+// gap between them: the built-in font leaves the first dot column dark as the gap, while custom
+// patterns use all six (bit 5 the leftmost dot).
+//
+// Commands whose arguments are not known here (boot screen, bar graph, marquee, large numbers,
+// escape sequences) are listed as not modelled and what follows them is read as usual.
+#include "command_set.h"
+
+namespace vantrel::display {
+namespace {
+
+// The commands: every byte below 32 but 16 and 29.
+enum : uint8_t {
+  kNull = 0,
+  kHome = 1,
+  kHideDisplay = 2,
+  kRestoreDisplay = 3,
+  kHideCursor = 4,
+  kUnderlineCursor = 5,
+  kBlinkingBlockCursor = 6,
+  kInvertingBlockCursor = 7,
+  kBackspace = 8,
+  kBootScreen = 9,
+  kLineFeed = 10,
+  kDeleteInPlace = 11,
+  kClearScreen = 12,
+  kCarriageReturn = 13,
+  kSetBacklight = 14,
+  kSetContrast = 15,
+  kSetCursorPosition = 17,
+  kHorizontalBarGraph = 18,
+  kScrollOn = 19,
+  kScrollOff = 20,
+  kSetMarqueeText = 21,
+  kMarqueeOn = 22,
+  kWrapOn = 23,
+  kWrapOff = 24,
+  kDefineCustomCharacter = 25,
+  kReboot = 26,
+  kEscapeSequence = 27,
+  kLargeNumber = 28,
+  kSendToController = 30,
+  kShowInformationScreen = 31,
+};
+
+constexpr FixedCommand kCommands[] = {
+    {kNull, 0, [](ScreenModel&, auto) {}},  // Null, ignored by the module.
+    {kHome, 0,
+     [](ScreenModel& s, auto) {
+       s.MoveTo({0, 0});
+     }},
+    {kHideDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(false); }},
+    {kRestoreDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(true); }},
+    {kHideCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }},
+    {kUnderlineCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); }},
+    {kBlinkingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); }},
+    {kInvertingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.inverting = true}); }},
+    {kBackspace, 0, [](ScreenModel& s, auto) { s.Backspace(); }},
+    {kBootScreen, 0, nullptr, "boot screen"},
+    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }},
+    {kDeleteInPlace, 0, [](ScreenModel& s, auto) { s.EraseAtCursor(); }},
+    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }},
+    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }},
+    // Backlight 0..100: the picture shows any level above 0 as lit.
+    {kSetBacklight, 1,
+     [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }},
+    {kSetContrast, 1, nullptr, "contrast"},
+    {kSetCursorPosition, 2,
+     [](ScreenModel& s, std::span<const uint8_t> a) {
+       if (a[0] >= s.Size().columns || a[1] >= s.Size().rows) {
+         s.NoteNotModelled("17 beyond the glass");
+         return;
+       }
+       s.MoveTo({a[1], a[0]});
+     }},
+    {kHorizontalBarGraph, 0, nullptr, "bar graph"},
+    {kScrollOn, 0, nullptr, "scroll on"},
+    {kScrollOff, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }},
+    {kSetMarqueeText, 0, nullptr, "marquee text"},
+    {kMarqueeOn, 0, nullptr, "marquee on"},
+    {kWrapOn, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }},
+    {kWrapOff, 0, nullptr, "wrap off"},
+    {kDefineCustomCharacter, 9,
+     [](ScreenModel& s, std::span<const uint8_t> a) {
+       if (!DefineCharacter(s, a)) s.NoteNotModelled("25 character " + std::to_string(a[0]));
+     }},
+    {kReboot, 0, nullptr, "reboot"},
+    {kEscapeSequence, 0, nullptr, "escape"},
+    {kLargeNumber, 0, nullptr, "large number"},
+    {kSendToController, 2, nullptr, "controller data"},
+    {kShowInformationScreen, 0, nullptr, "information screen"},
+};
+
+class CrystalfontzParser : public CommandParser {
+ public:
+  void Feed(uint8_t byte, ScreenModel& screen) override {
+    if (pending_.Active()) {
+      pending_.Add(byte, screen);
+    } else if (byte >= 32) {
+      screen.Write(byte);
+    } else if (const FixedCommand* command = FindCommand(kCommands, byte)) {
+      pending_.Start(*command, std::to_string(byte), screen);
+    } else {
+      screen.NoteNotModelled("byte " + std::to_string(byte));
+    }
+  }
+
+ private:
+  PendingCommand pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandParser> MakeCrystalfontzParser(ScreenModel&) {
+  return std::make_unique<CrystalfontzParser>();
+}
+
+}  // namespace vantrel::display

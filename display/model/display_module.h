@@ -1,0 +1,35 @@
+// The virtual display module: a serial character display fed bytes, without any I/O of its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "command_set.h"
+#include "screen_model.h"
+
+namespace vantrel::display {
+
+// A serial character display: a screen model driven by the parser of one command set. Bytes go
+// in through Feed; Screen() tells what the glass shows. See the command set files for what each
+// set does with the bytes (vantrel_commands.cpp for the default one).
+class DisplayModule {
+ public:
+  explicit DisplayModule(ModuleSize size = {}, const CommandSet& command_set = DefaultCommandSet());
+
+  void Feed(std::string_view bytes);
+  void Feed(uint8_t byte);
+
+  // The screen as the bytes so far have left it; valid as long as the module.
+  const ScreenModel& Screen() const { return screen_; }
+  const CommandSet& CommandSetInUse() const { return *command_set_; }
+  uint64_t BytesReceived() const { return bytes_received_; }
+
+ private:
+  ScreenModel screen_;
+  const CommandSet* command_set_;
+  std::unique_ptr<CommandParser> parser_;
+  uint64_t bytes_received_ = 0;
+};
+
+}  // namespace vantrel::display
