@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "network/network_address.h"
+#include "network/network_port.h"
 #include "serial_port.h"
 
 namespace vantrel {
@@ -34,10 +36,21 @@ class ChannelCategory final : public std::error_category {
     switch (static_cast<ChannelError>(value)) {
       case ChannelError::kSystemConsole:
         return "the port's default device is the system console";
+      case ChannelError::kNoNetworkPorts:
+        return "network ports (rfc2217://, tcp://) are not available on this system";
     }
     return "unknown channel error";
   }
 };
+
+// The one place that chooses a back-end, by the device path alone: a network address goes to the
+// network back-end, anything else to the platform's device back-end.
+std::unique_ptr<SerialPort> OpenPort(const char* device_path, std::error_code& error) {
+  if (device_path != nullptr && IsNetworkAddress(device_path)) {
+    return OpenNetworkPort(device_path, error);
+  }
+  return OpenDevicePort(device_path, error);
+}
 
 }  // namespace
 
@@ -83,7 +96,7 @@ bool SerialChannel::OpenDevicePath(const char* device_path) {
     return false;
   }
   std::error_code error;
-  port_ = OpenSerialPort(device_path, error);
+  port_ = OpenPort(device_path, error);
   if (port_ == nullptr) {
     last_error_ = error;
     return false;

@@ -19,6 +19,8 @@ enum class ChannelError {
   // The port name's default device is a console of the system's (Linux: /dev/ttyS0 is often the
   // kernel's console). Such a device is opened only when it is named on purpose.
   kSystemConsole = 1,
+  // A network address, in a build without the network back-end (Windows, for now).
+  kNoNetworkPorts,
 };
 std::error_code make_error_code(ChannelError error);
 
@@ -43,15 +45,16 @@ class SerialChannel {
   // Opens the port called port_name ("COM" and a number) for exclusive reading and writing.
   // On Linux, COMn is the device named by the environment variable VANTREL_COMn, or
   // /dev/ttyS<n-1>; a value that is a network address (rfc2217://HOST:PORT, tcp://HOST:PORT)
-  // names a port that a server serves over the network (network_port.h). A name that is no port
-  // name fails with std::errc::no_such_device, and a default device that the kernel lists as an
-  // active console with ChannelError::kSystemConsole. On Windows the name goes to CreateFileA
+  // names a port that a server serves over the network (network/network_address.h). A name that is
+  // no port name fails with std::errc::no_such_device, and a default device that the kernel lists
+  // as an active console with ChannelError::kSystemConsole. On Windows the name goes to CreateFileA
   // unchanged. Fails on a channel that is already open, keeping the port it holds.
   bool Open(const char* port_name);
-  // Opens the device at device_path, the system's own name for it (a device file or a network
-  // address on Linux; on Windows a name for CreateFileA, as in Open), otherwise as Open does. On
-  // Linux a file that is not a terminal fails with std::errc::inappropriate_io_control_operation
-  // (ENOTTY).
+  // Opens the device at device_path, the system's own name for it (a device file on Linux, a
+  // name for CreateFileA on Windows, as in Open) or a network address, otherwise as Open does.
+  // On Linux a file that is not a terminal fails with
+  // std::errc::inappropriate_io_control_operation (ENOTTY); the Windows build has no network
+  // ports yet, and an address fails there with ChannelError::kNoNetworkPorts.
   bool OpenDevicePath(const char* device_path);
 
   // The line settings. Each is a read-modify-write of the driver's state of its own that changes

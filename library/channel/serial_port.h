@@ -1,6 +1,8 @@
-// The platform side of the serial channel: one open port, as each back-end reaches it. The
-// channel (serial_channel.h) keeps the state and the guards; a back-end file holds only what its
-// platform does, and the build adds the one for its platform.
+// The back-end side of the serial channel: one open port, as each back-end reaches it. The
+// channel (serial_channel.h) keeps the state and the guards, and chooses the back-end for a
+// device path in one place: a network address goes to the network back-end (network/), anything
+// else to the platform's device back-end (posix/ or win32/). A back-end knows only itself; the
+// build adds the files of the platform's.
 #pragma once
 
 #include <chrono>
@@ -45,20 +47,21 @@ class SerialPort {
   virtual std::error_code Close() = 0;
 };
 
-// Opens the device at device_path for exclusive reading and writing. Returns the open port, or
-// null with error saying why. Each back-end file defines it for its platform; on Linux a network
-// address goes to the network back-end (network_port.h).
-std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error);
+// The platform's device back-end: opens the device at device_path for exclusive reading and
+// writing. Returns the open port, or null with error saying why. posix/serial_port_posix.cpp and
+// win32/serial_port_win32.cpp define it; the network back-end's open is network/network_port.h's.
+std::unique_ptr<SerialPort> OpenDevicePort(const char* device_path, std::error_code& error);
 
-// The device path that a port name ("COM" and a number) stands for on this platform. When there
-// is none to open, returns "" with error saying why: std::errc::no_such_device when port_name
-// names no port, ChannelError::kSystemConsole (serial_channel.h) for a default device that is
-// the system's console.
+// The device path that a port name ("COM" and a number) stands for on this platform (defined in
+// posix/serial_port_names_posix.cpp and win32/serial_port_names_win32.cpp). When there is none
+// to open, returns "" with error saying why: std::errc::no_such_device when port_name names no
+// port, ChannelError::kSystemConsole (serial_channel.h) for a default device that is the
+// system's console.
 std::string DevicePathForPortName(const char* port_name, std::error_code& error);
 
 // How long a write of count bytes may take at baud_rate: twice its time on the wire at 10 bits
 // a byte, plus one second for the driver and the device to get going. No write takes longer;
-// baud_rate is never 0 (a back-end that cannot tell the rate picks one itself).
+// baud_rate is never 0 (a back-end that cannot tell the rate uses kFallbackBaudRate).
 std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate);
 
 // When a back-end gives a write of count bytes up, counted from the write's start: short of its
@@ -68,5 +71,15 @@ std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate);
 // back-end discards what the driver still holds of it, so that the rest does not go out later
 // ahead of the next write.
 std::chrono::milliseconds WriteTimeLimit(size_t count, uint32_t baud_rate);
+
+// The rate that bounds a write when a back-end cannot tell the port's own (a device whose rate
+// cannot be read, a raw network port before SetBaudRate): below the lowest rate the library
+// sets, so that such a write still gets time enough.
+inline constexpr uint32_t kFallbackBaudRate = 300;
+
+// An errno value as the error code that the posix and network back-ends report.
+inline std::error_code Errno(int error) {
+  return {error, std::generic_category()};
+}
 
 }  // namespace vantrel

@@ -1,6 +1,8 @@
-// The network port (network_port.h): a serial port that a port server serves over TCP, raw or
+// The network back-end (network_port.h): a serial port that a port server serves over TCP, raw or
 // with the COM port option of RFC 2217. Every wait polls the socket together with an eventfd
 // that Close signals, so a Close from another thread cuts a stalled operation short.
+#include "network/network_port.h"
+
 #include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -26,9 +28,9 @@
 #include <utility>
 #include <vector>
 
-#include "network_port.h"
+#include "network/network_address.h"
+#include "network/telnet_codec.h"
 #include "serial_port.h"
-#include "telnet_codec.h"
 
 namespace vantrel {
 namespace {
@@ -49,14 +51,8 @@ constexpr auto kRefusalTime = std::chrono::milliseconds(250);
 constexpr auto kClosingTime = std::chrono::seconds(2);
 // Data goes to the socket in pieces of this size, each encoded whole.
 constexpr size_t kPiece = 64 * 1024;
-// Below the lowest rate the library sets: a raw port's rate until SetBaudRate names one.
-constexpr uint32_t kFallbackBaudRate = 300;
 // The ceiling of the pause between two looks at the acknowledged bytes.
 constexpr auto kLongestPause = std::chrono::milliseconds(50);
-
-std::error_code Errno(int error) {
-  return {error, std::generic_category()};
-}
 
 // The errors with which a socket tells that the server has gone.
 std::error_code SocketError(int error) {

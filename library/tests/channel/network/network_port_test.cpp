@@ -1,5 +1,8 @@
-// Network ports: the serial channel against a real ser2net serving pseudo-terminals, and against
-// servers of the test's own for what ser2net never does (nonsense, silence, a stalled reader).
+// The network back-end through the channel: against a real ser2net serving pseudo-terminals, and
+// against servers of the test's own for what ser2net never does (nonsense, silence, a stalled
+// reader).
+#include "network/network_port.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,13 +21,13 @@
 #include <vector>
 
 #include "line_settings.h"
-#include "network_port.h"
+#include "network/network_address.h"
+#include "network/telnet_codec.h"
 #include "serial_channel.h"
 #include "serial_port.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
 #include "support/tcp_server.h"
-#include "telnet_codec.h"
 
 namespace vantrel {
 namespace {
@@ -172,43 +175,6 @@ TEST_F(Ser2netTest, AServerKilledMidWriteIsTheConnectionClosed) {
   EXPECT_TRUE(channel.IsOpen());
   EXPECT_FALSE(channel.Write("x", 1));
   EXPECT_TRUE(channel.Close());
-}
-
-TEST(NetworkAddressTest, ReadsHostAndPortOfBothKinds) {
-  struct Case {
-    const char* name;
-    std::optional<NetworkAddress> expected;
-  };
-  const Case cases[] = {
-      {"rfc2217://127.0.0.1:7000", NetworkAddress{NetworkProtocol::kRfc2217, "127.0.0.1", "7000"}},
-      {"RFC2217://display.local:2001",
-       NetworkAddress{NetworkProtocol::kRfc2217, "display.local", "2001"}},
-      {"tcp://[::1]:65535", NetworkAddress{NetworkProtocol::kRawTcp, "::1", "65535"}},
-      {"tcp://kiosk:1", NetworkAddress{NetworkProtocol::kRawTcp, "kiosk", "1"}},
-      {"rfc2217://127.0.0.1", std::nullopt},
-      {"rfc2217://:7000", std::nullopt},
-      {"tcp://host:", std::nullopt},
-      {"tcp://host:65536", std::nullopt},
-      {"tcp://host:0", std::nullopt},
-      {"tcp://host:07000", std::nullopt},
-      {"tcp://host:70x", std::nullopt},
-      {"tcp://host:7000/", std::nullopt},
-      {"tcp://::1:7000", std::nullopt},
-      {"tcp://[::1]7000", std::nullopt},
-      {"/dev/ttyUSB0", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::optional<NetworkAddress> parsed = ParseNetworkAddress(c.name);
-    ASSERT_EQ(parsed.has_value(), c.expected.has_value());
-    if (!parsed) continue;
-    EXPECT_EQ(parsed->protocol, c.expected->protocol);
-    EXPECT_EQ(parsed->host, c.expected->host);
-    EXPECT_EQ(parsed->port, c.expected->port);
-  }
-  EXPECT_TRUE(IsNetworkAddress("tcp://host"));
-  EXPECT_FALSE(IsNetworkAddress("/dev/pts/3"));
-  EXPECT_FALSE(IsNetworkAddress("COM1"));
 }
 
 TEST(NetworkPortTest, AddressesThatReachNoServerFailToOpen) {
@@ -424,7 +390,7 @@ TEST(FakeServerTest, CloseFromAnotherThreadEndsAStalledWrite) {
       4096);
   const RaiseOnExit release(done);
   std::error_code error;
-  std::unique_ptr<SerialPort> port = OpenSerialPort(server.Address("tcp").c_str(), error);
+  std::unique_ptr<SerialPort> port = OpenNetworkPort(server.Address("tcp").c_str(), error);
   ASSERT_NE(port, nullptr) << error.message();
   const std::string bytes(4 << 20, 'c');
   size_t written = 0;

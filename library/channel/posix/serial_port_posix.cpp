@@ -1,4 +1,4 @@
-// The serial port on Linux, through termios.
+// The device back-end on Linux: a serial port through termios.
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -11,9 +11,8 @@
 #include <thread>
 #include <utility>
 
-#include "network_port.h"
+#include "posix/serial_system_calls_posix.h"
 #include "serial_port.h"
-#include "serial_system_calls_posix.h"
 
 namespace vantrel {
 namespace {
@@ -33,10 +32,6 @@ auto Guarded(Call&& call) {
   auto result = call();
   const int error = result == -1 ? errno : 0;
   return std::pair{result, error};
-}
-
-std::error_code Errno(int error) {
-  return {error, std::generic_category()};
 }
 
 struct SpeedCode {
@@ -85,10 +80,6 @@ std::optional<tcflag_t> SizeFlag(DataBits data_bits) {
   }
   return std::nullopt;
 }
-
-// Below the lowest rate the library sets, so a port whose rate cannot be read still gets time
-// enough.
-constexpr uint32_t kFallbackBaudRate = 300;
 
 // Releases what an open took: the lock, then the descriptor. A child process forked meanwhile
 // shares the descriptor and with it the lock, which only the explicit unlock takes back from it.
@@ -256,8 +247,7 @@ std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& 
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error) {
-  if (IsNetworkAddress(device_path)) return OpenNetworkPort(device_path, error);
+std::unique_ptr<SerialPort> OpenDevicePort(const char* device_path, std::error_code& error) {
   const PosixSerialCalls& calls = SerialCalls();
   // O_NOCTTY: the port never becomes our controlling terminal, so a hang-up sends us no SIGHUP.
   // O_NONBLOCK: writes wait in poll, where their time limit bounds them.

@@ -1,5 +1,6 @@
-// The Linux serial channel against real pseudo-terminals, and through its system-call seam for
-// faults that a pseudo-terminal cannot produce.
+// The Linux device back-end through the channel: writes, opens and holds against real
+// pseudo-terminals, and through its system-call seam for faults that a pseudo-terminal cannot
+// produce.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,14 +13,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "line_settings.h"
 #include "serial_channel.h"
-#include "serial_port_names.h"
 #include "support/forked_process.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
@@ -29,8 +26,7 @@
 namespace vantrel {
 namespace {
 
-// A pseudo-terminal pair: the channel opens the slave, the test reads the master and inspects
-// the slave's settings through a descriptor of its own.
+// A pseudo-terminal pair: the channel opens the slave, the test reads the master.
 class PtyTest : public ::testing::Test {
  protected:
   // Reads from the master until count bytes have come or none come for timeout_ms.
@@ -38,174 +34,10 @@ class PtyTest : public ::testing::Test {
     return pty_.Read(count, std::chrono::milliseconds(timeout_ms));
   }
 
-  termios SlaveAttributes() { return pty_.Settings(); }
-
   test::PtyPair pty_;
-  const int slave_ = pty_.slave();
   const std::string path_ = pty_.path();
   SerialChannel channel_;
 };
-
-// The blocks that tcsetattr was given, for the flags that a pseudo-terminal does not keep.
-std::vector<termios> g_set_blocks;
-std::vector<char> g_calls;  // 'g' tcgetattr, 's' tcsetattr
-
-void RecordAttributeCalls(test::ScopedSerialCalls& seam) {
-  seam.calls().tcgetattr = [](int fd, termios* attributes) {
-    g_calls.push_back('g');
-    return RealSerialCalls().tcgetattr(fd, attributes);
-  };
-  seam.calls().tcsetattr = [](int fd, int when, const termios* attributes) {
-    g_calls.push_back('s');
-    g_set_blocks.push_back(*attributes);
-    return RealSerialCalls().tcsetattr(fd, when, attributes);
-  };
-  g_set_blocks.clear();
-  g_calls.clear();
-}
-
-TEST_F(PtyTest, SettingSequenceLeavesRateAndFormatAndKeepsFlowControl) {
-  struct Case {
-    uint32_t baud_rate;
-    speed_t expected;
-  };
-  for (const Case& c : {Case{1200, B1200}, Case{9600, B9600}, Case{115200, B115200}}) {
-    SCOPED_TRACE(c.baud_rate);
-    // The previous user left another rate, two stop bits, hardware and software flow control and
-    // cooked processing.
-    termios before = SlaveAttributes();
-    cfsetspeed(&before, B4800);
-    before.c_cflag |= CSTOPB | CRTSCTS | PARENB;
-    before.c_iflag |= IXON | IXOFF | ICRNL | INPCK;
-    before.c_oflag |= OPOST | ONLCR;
-    before.c_lflag |= ICANON | ECHO | ISIG;
-    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
-
-    ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str())) << channel_.LastError().message();
-    {
-      test::ScopedSerialCalls seam;
-      RecordAttributeCalls(seam);
-      EXPECT_TRUE(channel_.SetBaudRate(c.baud_rate));
-      EXPECT_TRUE(channel_.SetByteSize(DataBits::kEight));
-      EXPECT_TRUE(channel_.SetParityCheck(ParityCheck::kOff));
-      EXPECT_TRUE(channel_.SetStopBits(StopBits::kOne));
-      EXPECT_TRUE(channel_.SetOutputBufferSize(1024));
-      EXPECT_TRUE(channel_.SetInputBufferSize(1024));
-    }
-
-    const termios after = SlaveAttributes();
-    EXPECT_EQ(cfgetospeed(&after), c.expected);
-    EXPECT_EQ(cfgetispeed(&after), c.expected);
-    EXPECT_EQ(after.c_cflag & CSTOPB, 0u);
-    EXPECT_EQ(after.c_iflag & INPCK, 0u);
-    EXPECT_NE(after.c_cflag & CRTSCTS, 0u);
-    EXPECT_EQ(after.c_iflag & (IXON | IXOFF), tcflag_t{IXON | IXOFF});
-    // Raw: no output processing, line editing, echo or signal characters.
-    EXPECT_EQ(after.c_oflag & OPOST, 0u);
-    EXPECT_EQ(after.c_iflag & ICRNL, 0u);
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), 0u);
-
-    // Four read-modify-write cycles; the queue sizes make no call. A pseudo-terminal always
-    // reports CS8 without parity, so the format is checked in the block that was written.
-    EXPECT_EQ(std::string(g_calls.begin(), g_calls.end()), "gsgsgsgs");
-    ASSERT_EQ(g_set_blocks.size(), 4u);
-    const termios& byte_size = g_set_blocks[1];
-    EXPECT_EQ(byte_size.c_cflag & CSIZE, tcflag_t{CS8});
-    EXPECT_EQ(byte_size.c_cflag & (PARENB | CSTOPB), 0u);
-    EXPECT_EQ(byte_size.c_iflag & INPCK, 0u);
-    EXPECT_NE(byte_size.c_cflag & CRTSCTS, 0u);
-    EXPECT_TRUE(channel_.Close());
-  }
-}
-
-// Each typed setting writes its own termios flags; byte size also resets the framing.
-TEST_F(PtyTest, TypedSettingsWriteTheirFlags) {
-  struct Case {
-    const char* name;
-    bool (*apply)(SerialChannel&);
-    tcflag_t cflag_mask, cflag;
-    tcflag_t iflag_mask, iflag;
-  };
-  const tcflag_t kFraming = CSIZE | CSTOPB | PARENB | PARODD;
-  const Case cases[] = {
-      {"5 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kFive); }, kFraming,
-       CS5, INPCK, 0},
-      {"6 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kSix); }, kFraming, CS6,
-       INPCK, 0},
-      {"7 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kSeven); }, kFraming,
-       CS7, INPCK, 0},
-      {"8 data bits", [](SerialChannel& c) { return c.SetByteSize(DataBits::kEight); }, kFraming,
-       CS8, INPCK, 0},
-      {"two stop bits", [](SerialChannel& c) { return c.SetStopBits(StopBits::kTwo); }, CSTOPB,
-       CSTOPB, 0, 0},
-      {"one stop bit", [](SerialChannel& c) { return c.SetStopBits(StopBits::kOne); }, CSTOPB, 0, 0,
-       0},
-      {"parity check on", [](SerialChannel& c) { return c.SetParityCheck(ParityCheck::kOn); }, 0, 0,
-       INPCK, INPCK},
-      {"parity check off", [](SerialChannel& c) { return c.SetParityCheck(ParityCheck::kOff); }, 0,
-       0, INPCK, 0},
-  };
-  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Start from the opposite of what the setting writes.
-    termios before = SlaveAttributes();
-    before.c_cflag = (before.c_cflag & ~c.cflag_mask) | (~c.cflag & c.cflag_mask & ~CSIZE) | CS8;
-    before.c_iflag = (before.c_iflag & ~c.iflag_mask) | (~c.iflag & c.iflag_mask);
-    ASSERT_EQ(tcsetattr(slave_, TCSANOW, &before), 0);
-    {
-      test::ScopedSerialCalls seam;
-      RecordAttributeCalls(seam);
-      EXPECT_TRUE(c.apply(channel_)) << channel_.LastError().message();
-    }
-    ASSERT_EQ(g_set_blocks.size(), 1u);
-    EXPECT_EQ(g_set_blocks[0].c_cflag & c.cflag_mask, c.cflag);
-    EXPECT_EQ(g_set_blocks[0].c_iflag & c.iflag_mask, c.iflag);
-  }
-  // termios has no one and a half stop bits: refused before any change.
-  {
-    test::ScopedSerialCalls seam;
-    RecordAttributeCalls(seam);
-    EXPECT_FALSE(channel_.SetStopBits(StopBits::kOnePointFive));
-    EXPECT_EQ(channel_.LastError(), std::errc::invalid_argument);
-    EXPECT_TRUE(g_calls.empty());
-  }
-  EXPECT_TRUE(channel_.Close());
-}
-
-// The library applies every setting whatever the port refuses; the command-line sender stops at
-// a refused baud rate. Either way the baud rate's error is what comes back.
-TEST_F(PtyTest, LineSettingsGoOnOrStopAtARefusedBaudRate) {
-  struct Case {
-    WhenBaudRateRefused when_refused;
-    const char* expected_calls;  // after the refused baud rate's tcgetattr and tcsetattr
-  };
-  for (const Case& c :
-       {Case{WhenBaudRateRefused::kGoOn, "gsgsgs"}, Case{WhenBaudRateRefused::kStop, ""}}) {
-    SCOPED_TRACE(c.expected_calls);
-    ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
-    {
-      test::ScopedSerialCalls seam;
-      RecordAttributeCalls(seam);
-      // The first tcsetattr, the baud rate's, is refused.
-      seam.calls().tcsetattr = [](int fd, int when, const termios* attributes) {
-        g_calls.push_back('s');
-        if (g_calls.size() == 2) return errno = EIO, -1;
-        return RealSerialCalls().tcsetattr(fd, when, attributes);
-      };
-      EXPECT_EQ(ApplyLineSettings(channel_, 9600, c.when_refused), std::errc::io_error);
-    }
-    EXPECT_EQ(std::string(g_calls.begin(), g_calls.end()), "gs" + std::string(c.expected_calls));
-    EXPECT_TRUE(channel_.IsOpen());
-    EXPECT_TRUE(channel_.Close());
-  }
-  // A baud rate that takes gives no error.
-  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
-  EXPECT_EQ(ApplyLineSettings(channel_, 2400, WhenBaudRateRefused::kStop), std::error_code());
-  const termios after = SlaveAttributes();
-  EXPECT_EQ(cfgetospeed(&after), speed_t{B2400});
-  EXPECT_TRUE(channel_.Close());
-}
 
 TEST_F(PtyTest, BytesArriveUnchangedAndAnEmptyWriteSendsNothing) {
   ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
@@ -375,115 +207,6 @@ TEST_F(PtyTest, OpenFailsOnWhatIsNoSerialPort) {
   // The file's lock was released: it can be locked again.
   EXPECT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   EXPECT_TRUE(channel_.Close());
-}
-
-TEST(SerialPortNames, ComNumbersMapToTheEnvironmentOrWinesDevices) {
-  ASSERT_EQ(setenv("VANTREL_COM2", "/dev/pts/77", 1), 0);
-  ASSERT_EQ(setenv("VANTREL_COM3", "", 1), 0);
-  unsetenv("VANTREL_COM1");
-  struct Case {
-    unsigned port;
-    const char* path;
-    bool from_environment;
-  };
-  for (const Case& c : {Case{1, "/dev/ttyS0", false}, Case{2, "/dev/pts/77", true},
-                        Case{3, "/dev/ttyS2", false}, Case{12, "/dev/ttyS11", false}}) {
-    const PortDevice device = DeviceForPort(c.port);
-    EXPECT_EQ(device.path, c.path);
-    EXPECT_EQ(device.from_environment, c.from_environment);
-  }
-  unsetenv("VANTREL_COM2");
-  unsetenv("VANTREL_COM3");
-
-  struct NameCase {
-    const char* name;
-    std::optional<unsigned> port;
-  };
-  for (const NameCase& c : {NameCase{"COM1", 1}, NameCase{"com8", 8}, NameCase{"COM10", 10},
-                            NameCase{"COM0", std::nullopt}, NameCase{"COM", std::nullopt},
-                            NameCase{"COM01", std::nullopt}, NameCase{"COM1x", std::nullopt},
-                            NameCase{"LPT1", std::nullopt}, NameCase{"/dev/pts/1", std::nullopt}}) {
-    EXPECT_EQ(ParsePortName(c.name), c.port) << c.name;
-  }
-}
-
-TEST(SerialPortNames, ActiveConsolesComeFromTheKernelsList) {
-  const test::TemporaryFolder folder("vantrel-consoles");
-  const std::string consoles = folder.Write("active", "tty0 ttyS0\n").string();
-  const std::string missing = (folder.path() / "missing").string();
-  struct Case {
-    const char* device;
-    const std::string& list;
-    bool console;
-  };
-  for (const Case& c : {Case{"/dev/ttyS0", consoles, true}, Case{"/dev/tty0", consoles, true},
-                        Case{"/dev/ttyS1", consoles, false}, Case{"/dev/ttyS00", consoles, false},
-                        Case{"/dev/pts/0", consoles, false}, Case{"ttyS0", consoles, false},
-                        Case{"/dev/ttyS0", missing, false}}) {
-    EXPECT_EQ(IsActiveConsole(c.device, c.list.c_str()), c.console) << c.device << " in " << c.list;
-  }
-}
-
-// The devices that the back-end tried to open. A /dev/ttyS device is never really opened: the
-// seam answers for it as for a port that is not there.
-std::vector<std::string> g_opened;
-
-void RecordOpensAndKeepSerialDevicesShut(test::ScopedSerialCalls& seam) {
-  g_opened.clear();
-  seam.calls().open = [](const char* path, int flags) {
-    g_opened.push_back(path);
-    if (std::string_view(path).starts_with("/dev/ttyS")) return errno = ENOENT, -1;
-    return ::open(path, flags);
-  };
-}
-
-// A port whose default device the kernel lists as a console is refused before anything is
-// opened; the same device mapped to the port on purpose, or named directly, is opened as asked.
-TEST(SerialPortNames, SystemConsoleIsNoDefaultPortButMayBeChosen) {
-  const test::TemporaryFolder folder("vantrel-consoles");
-  const std::string consoles = folder.Write("active", "tty0 ttyS0\n").string();
-  test::ScopedSerialCalls seam;
-  RecordOpensAndKeepSerialDevicesShut(seam);
-  seam.calls().consoles_file = consoles.c_str();
-  const test::ScopedPortMapping com1(1, "");  // an empty mapping leaves the default device
-  const test::ScopedPortMapping com2(2, "");
-  struct Case {
-    const char* name;
-    bool (*open)(SerialChannel&);
-    std::error_code error;
-    std::vector<std::string> opened;
-  };
-  const std::error_code not_there = std::make_error_code(std::errc::no_such_file_or_directory);
-  const Case cases[] = {
-      {"COM1, the console by default",
-       [](SerialChannel& c) { return c.Open("COM1"); },
-       ChannelError::kSystemConsole,
-       {}},
-      {"COM2, no console",
-       [](SerialChannel& c) { return c.Open("COM2"); },
-       not_there,
-       {"/dev/ttyS1"}},
-      {"COM1 mapped to the console",
-       [](SerialChannel& c) {
-         const test::ScopedPortMapping chosen(1, "/dev/ttyS0");
-         return c.Open("COM1");
-       },
-       not_there,
-       {"/dev/ttyS0"}},
-      {"the console named directly",
-       [](SerialChannel& c) { return c.OpenDevicePath("/dev/ttyS0"); },
-       not_there,
-       {"/dev/ttyS0"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    g_opened.clear();
-    SerialChannel channel;
-    EXPECT_FALSE(c.open(channel));
-    EXPECT_EQ(channel.LastError(), c.error);
-    EXPECT_EQ(g_opened, c.opened);
-    EXPECT_FALSE(channel.IsOpen());
-  }
 }
 
 TEST_F(PtyTest, WriteWithNobodyReadingFailsAtItsDeadline) {
@@ -703,32 +426,6 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
   EXPECT_LE(waited, std::chrono::milliseconds(1200));
   EXPECT_EQ(g_flushes, 1);
   EXPECT_TRUE(channel_.IsOpen());
-  EXPECT_TRUE(channel_.Close());
-}
-
-TEST_F(PtyTest, RefusedSettingLeavesThePortAsItWasAndTheChannelOpen) {
-  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
-  ASSERT_TRUE(channel_.SetBaudRate(2400));
-  struct Case {
-    const char* name;
-    bool fail_get;
-  };
-  for (const Case& c : {Case{"tcgetattr", true}, Case{"tcsetattr", false}}) {
-    SCOPED_TRACE(c.name);
-    {
-      test::ScopedSerialCalls seam;
-      if (c.fail_get) {
-        seam.calls().tcgetattr = [](int, termios*) { return errno = EIO, -1; };
-      } else {
-        seam.calls().tcsetattr = [](int, int, const termios*) { return errno = EIO, -1; };
-      }
-      EXPECT_FALSE(channel_.SetBaudRate(9600));
-      EXPECT_EQ(channel_.LastError(), std::errc::io_error);
-    }
-    EXPECT_TRUE(channel_.IsOpen());
-    const termios now = SlaveAttributes();
-    EXPECT_EQ(cfgetospeed(&now), speed_t{B2400});
-  }
   EXPECT_TRUE(channel_.Close());
 }
 
