@@ -45,11 +45,12 @@ class ChannelCategory final : public std::error_category {
 
 // The one place that chooses a back-end, by the device path alone: a network address goes to the
 // network back-end, anything else to the platform's device back-end.
-std::unique_ptr<SerialPort> OpenPort(const char* device_path, std::error_code& error) {
+std::unique_ptr<SerialPort> OpenPort(const char* device_path, PortInterrupt& interrupt,
+                                     std::error_code& error) {
   if (device_path != nullptr && IsNetworkAddress(device_path)) {
-    return OpenNetworkPort(device_path, error);
+    return OpenNetworkPort(device_path, interrupt, error);
   }
-  return OpenDevicePort(device_path, error);
+  return OpenDevicePort(device_path, interrupt, error);
 }
 
 }  // namespace
@@ -65,43 +66,43 @@ SerialChannel::SerialChannel() = default;
 SerialChannel::~SerialChannel() = default;
 
 template <typename Operation>
-bool SerialChannel::OnOpenPort(Operation&& operation) {
+bool SerialChannel::Run(Operation&& operation) {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (port_ == nullptr) {
-    last_error_ = std::make_error_code(std::errc::bad_file_descriptor);
-    return false;
-  }
-  if (const std::error_code error = operation(*port_)) {
+  const std::error_code error = interrupt_.Take() ? kCancelled : operation();
+  if (error) {
     last_error_ = error;
     return false;
   }
   return true;
+}
+
+template <typename Operation>
+bool SerialChannel::OnOpenPort(Operation&& operation) {
+  return Run([&] {
+    if (port_ == nullptr) return std::make_error_code(std::errc::bad_file_descriptor);
+    return operation(*port_);
+  });
+}
+
+std::error_code SerialChannel::OpenPortAt(const char* device_path) {
+  if (port_ != nullptr) return std::make_error_code(std::errc::device_or_resource_busy);
+  // The wake is made once and kept for the channel's life: a signal handler may write to it.
+  if (const std::error_code error = interrupt_.MakeWake()) return error;
+  std::error_code error;
+  port_ = OpenPort(device_path, interrupt_, error);
+  return port_ == nullptr ? error : std::error_code();
 }
 
 bool SerialChannel::Open(const char* port_name) {
-  std::error_code error;
-  const std::string device_path = DevicePathForPortName(port_name, error);
-  if (error) {
-    const std::lock_guard<std::mutex> hold(lock_);
-    last_error_ = error;
-    return false;
-  }
-  return OpenDevicePath(device_path.c_str());
+  return Run([&] {
+    std::error_code error;
+    const std::string device_path = DevicePathForPortName(port_name, error);
+    return error ? error : OpenPortAt(device_path.c_str());
+  });
 }
 
 bool SerialChannel::OpenDevicePath(const char* device_path) {
-  const std::lock_guard<std::mutex> hold(lock_);
-  if (port_ != nullptr) {
-    last_error_ = std::make_error_code(std::errc::device_or_resource_busy);
-    return false;
-  }
-  std::error_code error;
-  port_ = OpenPort(device_path, error);
-  if (port_ == nullptr) {
-    last_error_ = error;
-    return false;
-  }
-  return true;
+  return Run([&] { return OpenPortAt(device_path); });
 }
 
 bool SerialChannel::SetBaudRate(uint32_t baud_rate) {
@@ -137,14 +138,23 @@ bool SerialChannel::Write(const void* bytes, size_t count, size_t* written) {
 
 bool SerialChannel::Close() {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (port_ == nullptr) return true;
-  // The channel is closed from here on, whatever the port's close reports.
-  const std::unique_ptr<SerialPort> port = std::move(port_);
-  if (const std::error_code error = port->Close()) {
+  std::error_code error;
+  if (port_ != nullptr) {
+    // The channel is closed from here on, whatever the port's close reports. A pending
+    // interrupt is left to the close's waits, which it cuts short; the port is released anyway.
+    const std::unique_ptr<SerialPort> port = std::move(port_);
+    error = port->Close();
+  }
+  if (interrupt_.Take() && !error) error = kCancelled;
+  if (error) {
     last_error_ = error;
     return false;
   }
   return true;
+}
+
+void SerialChannel::Interrupt() noexcept {
+  interrupt_.Request();
 }
 
 bool SerialChannel::IsOpen() const {

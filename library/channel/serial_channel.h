@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "line_format.h"
+#include "port_interrupt.h"
 
 namespace vantrel {
 
@@ -28,10 +29,9 @@ std::error_code make_error_code(ChannelError error);
 //
 // Any thread may call any operation at any time. The operations take turns under the channel's
 // lock, each whole: a write holds it until it ends, so two writes never mix their bytes, and a
-// Close (or anything else) called during a write waits for that write to end, which it does by
-// its deadline at the latest. Besides, every system call of every channel is serialised by one
-// process-wide lock. A back-end port therefore needs no lock of its own, and its Write must end
-// by its deadline: nothing can cut it short from outside.
+// Close (or anything else) called during a write waits for that write to end, by its deadline at
+// the latest. Interrupt() alone does not wait: it ends the operation in progress. The whole
+// concurrency contract, of the channel and of every back-end, is written in serial_port.h.
 //
 // Each operation reports success or failure; LastError() tells why the last one that failed did.
 class SerialChannel {
@@ -83,24 +83,43 @@ class SerialChannel {
   // channel stays open.
   bool Write(const void* bytes, size_t count, size_t* written = nullptr);
   // Closes the port. The channel is closed afterwards also when the system reports an error;
-  // on a closed channel Close does nothing and succeeds.
+  // on a closed channel Close does nothing and succeeds (unless an interrupt ends it).
   bool Close();
+
+  // Ends the operation in progress, or the next one if none runs: Open, OpenDevicePath, a line
+  // setting, Write or Close, which then fails with std::errc::operation_canceled. The interrupt
+  // is consumed by the operation it ends. An interrupted write discards what the driver still
+  // holds of it, as a timed-out write does, and its written says how many bytes the driver took;
+  // an interrupted open leaves the channel closed, an interrupted Close releases the port all
+  // the same. Callable from any thread and from a signal handler: it takes no lock and
+  // allocates nothing. On Windows it does not yet reach a write in progress, which ends by its
+  // deadline; it ends the next operation there.
+  void Interrupt() noexcept;
 
   // Whether a port is open.
   bool IsOpen() const;
   // Why the last failed operation failed, in whichever thread: errno values (generic category)
   // on Linux, Win32 error codes (system category) on Windows, std::errc::bad_file_descriptor for
-  // an operation on a closed channel, std::errc::timed_out for a write that met its deadline, or
-  // a ChannelError.
+  // an operation on a closed channel, std::errc::timed_out for a write that met its deadline,
+  // std::errc::operation_canceled for an operation that Interrupt() ended, or a ChannelError.
   std::error_code LastError() const;
 
  private:
-  // Runs operation on the open port under the lock and keeps the error it reports. On a closed
-  // channel it fails at once, without a system call.
+  // Runs operation, which returns an error code, under the lock and keeps the error it reports.
+  // A pending interrupt ends it before it starts.
+  template <typename Operation>
+  bool Run(Operation&& operation);
+  // Runs operation on the open port as Run does. On a closed channel it fails at once, without
+  // a system call.
   template <typename Operation>
   bool OnOpenPort(Operation&& operation);
+  // Opens the device at device_path; called under the lock.
+  std::error_code OpenPortAt(const char* device_path);
 
-  mutable std::mutex lock_;  // held for the whole of each operation, a write's waits included
+  // Guards port_ and last_error_, and is held for the whole of each operation, a write's waits
+  // included, so that the operations take turns, each whole (see serial_port.h).
+  mutable std::mutex lock_;
+  PortInterrupt interrupt_;           // lives as long as the channel: a signal handler may raise it
   std::unique_ptr<SerialPort> port_;  // null while the channel is closed
   std::error_code last_error_;
 };

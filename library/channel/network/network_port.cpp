@@ -1,163 +1,46 @@
 // The network back-end (network_port.h): a serial port that a port server serves over TCP, raw or
-// with the COM port option of RFC 2217. Every wait polls the socket together with an eventfd
-// that Close signals, so a Close from another thread cuts a stalled operation short.
+// with the COM port option of RFC 2217. Every wait goes through WaitFor (tcp_connection.h), which
+// an interrupt ends.
 #include "network/network_port.h"
 
-#include <linux/sockios.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "network/network_address.h"
+#include "network/tcp_connection.h"
 #include "network/telnet_codec.h"
 #include "serial_port.h"
 
 namespace vantrel {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using telnet::Agreement;
 using telnet::ComPortCommand;
 
-// How long the host and the server have for each answer: the name lookup, the connection, the
-// Telnet negotiation and every COM port request.
-constexpr auto kAnswerTime = std::chrono::seconds(5);
 // A port server that serves another client accepts a connection and hangs up at once (ser2net
 // sends "Port already in use" first). Over RFC 2217 the open's first request shows it; a raw
 // open has nothing to ask and waits this long for the hang-up instead.
 constexpr auto kRefusalTime = std::chrono::milliseconds(250);
 // How long a close waits for the server to end the connection in turn, which ser2net does once
-// its device has taken every byte.
+// its device has taken every byte (AwaitHangUp).
 constexpr auto kClosingTime = std::chrono::seconds(2);
 // Data goes to the socket in pieces of this size, each encoded whole.
 constexpr size_t kPiece = 64 * 1024;
 // The ceiling of the pause between two looks at the acknowledged bytes.
 constexpr auto kLongestPause = std::chrono::milliseconds(50);
-
-// The errors with which a socket tells that the server has gone.
-std::error_code SocketError(int error) {
-  if (error == EPIPE || error == ECONNRESET || error == ECONNABORTED) {
-    return NetworkError::kConnectionClosed;
-  }
-  return Errno(error);
-}
-
-const std::error_code kTimedOut = std::make_error_code(std::errc::timed_out);
-const std::error_code kCancelled = std::make_error_code(std::errc::operation_canceled);
-
-// poll until deadline, restarted after a signal. Returns poll's result.
-int PollUntil(pollfd* fds, nfds_t count, Clock::time_point deadline) {
-  while (true) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    const int ready = poll(fds, count, static_cast<int>(std::clamp<int64_t>(left, 0, 60'000)));
-    if (ready == -1 && errno == EINTR) continue;
-    if (ready == 0 && Clock::now() < deadline) continue;  // the 60-second slice ran out
-    return ready;
-  }
-}
-
-struct AddressListFree {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
-
-// A lookup of the host's addresses. getaddrinfo cannot be bounded in time, so it runs in a thread
-// of its own, which a lookup given up on leaves to finish alone: the state they share lives until
-// both are done with it, and the thread frees what it finds too late.
-struct Lookup {
-  std::mutex lock;
-  std::condition_variable done_changed;
-  bool done = false;
-  bool abandoned = false;
-  int result = EAI_FAIL;
-  AddressList found;
-};
-
-std::error_code Resolve(const NetworkAddress& address, Clock::time_point deadline,
-                        AddressList& found) {
-  auto lookup = std::make_shared<Lookup>();
-  try {
-    std::thread([lookup, host = address.host, service = address.port] {
-      addrinfo hints{};
-      hints.ai_family = AF_UNSPEC;
-      hints.ai_socktype = SOCK_STREAM;
-      hints.ai_flags = AI_NUMERICSERV;
-      addrinfo* list = nullptr;
-      const int result = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-      AddressList owned(result == 0 ? list : nullptr);
-      const std::lock_guard<std::mutex> hold(lookup->lock);
-      if (lookup->abandoned) return;
-      lookup->result = result;
-      lookup->found = std::move(owned);
-      lookup->done = true;
-      lookup->done_changed.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return NetworkError::kHostNotFound;
-  }
-  std::unique_lock<std::mutex> hold(lookup->lock);
-  if (!lookup->done_changed.wait_until(hold, deadline, [&] { return lookup->done; })) {
-    lookup->abandoned = true;
-    return NetworkError::kHostNotFound;
-  }
-  if (lookup->result != 0) return NetworkError::kHostNotFound;
-  found = std::move(lookup->found);
-  return {};
-}
-
-// Connects to the first of the addresses that accepts, all within deadline. Returns the
-// connected socket (non-blocking), or -1 with error: the last address's refusal, or kNoAnswer.
-int Connect(const addrinfo* addresses, Clock::time_point deadline, std::error_code& error) {
-  error = NetworkError::kHostNotFound;
-  for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
-    const int fd = socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          address->ai_protocol);
-    if (fd == -1) {
-      error = Errno(errno);
-      continue;
-    }
-    if (connect(fd, address->ai_addr, address->ai_addrlen) == 0) return fd;
-    if (errno != EINPROGRESS) {
-      error = Errno(errno);
-      close(fd);
-      continue;
-    }
-    pollfd wait{fd, POLLOUT, 0};
-    const int ready = PollUntil(&wait, 1, deadline);
-    int result = 0;
-    socklen_t length = sizeof result;
-    if (ready == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) == 0 && result == 0) {
-      return fd;
-    }
-    close(fd);
-    if (ready == 0) {
-      error = NetworkError::kNoAnswer;
-      return -1;  // the time for every address is spent
-    }
-    error = Errno(ready == 1 ? result : errno);
-  }
-  return -1;
-}
 
 // The bytes of one write on their way to the socket: encoded data, and the Telnet answers put
 // between its pieces, whose places are kept so that the data bytes taken can be counted.
@@ -193,8 +76,8 @@ struct Outgoing {
 
 class NetworkSerialPort final : public SerialPort {
  public:
-  NetworkSerialPort(NetworkProtocol protocol, int socket, int wake)
-      : protocol_(protocol), socket_(socket), wake_(wake) {}
+  NetworkSerialPort(NetworkProtocol protocol, int socket, PortInterrupt& interrupt)
+      : protocol_(protocol), socket_(socket), interrupt_(interrupt) {}
 
   // The conversation that makes the connection a port: over RFC 2217 the options and the rate
   // in force, for a raw port a short wait for a hang-up.
@@ -202,18 +85,17 @@ class NetworkSerialPort final : public SerialPort {
   // Releases the connection of a port that did not open.
   void Discard() {
     if (socket_ != -1) close(socket_);
-    close(wake_);
   }
 
   std::error_code SetBaudRate(uint32_t baud_rate) override;
   // Also one stop bit and no parity, as on the other back-ends.
   std::error_code SetByteSize(DataBits data_bits) override;
   // RFC 2217 has no parity checking of its own: the server's port checks as its parity says.
-  std::error_code SetParityCheck(ParityCheck) override { return Check(); }
+  std::error_code SetParityCheck(ParityCheck) override { return Usable(); }
   std::error_code SetStopBits(StopBits stop_bits) override;
   // The queues are the sockets' and the server's: the recommendations change nothing.
-  std::error_code SetOutputBufferSize(uint32_t) override { return Check(); }
-  std::error_code SetInputBufferSize(uint32_t) override { return Check(); }
+  std::error_code SetOutputBufferSize(uint32_t) override { return Usable(); }
+  std::error_code SetInputBufferSize(uint32_t) override { return Usable(); }
   std::error_code Write(const void* bytes, size_t count, size_t& written) override;
   std::error_code Close() override;
 
@@ -221,51 +103,53 @@ class NetworkSerialPort final : public SerialPort {
   bool Rfc2217() const { return protocol_ == NetworkProtocol::kRfc2217; }
   // Why operations fail once the connection is no longer of use; empty while it is.
   std::error_code Usable() const;
-  // Usable, for an operation that has nothing else to do.
-  std::error_code Check() {
-    std::lock_guard<std::mutex> hold(operation_);
-    return Usable();
-  }
   // Takes in everything the server has sent: data is dropped, as the port only writes, and
   // Telnet commands go to the client, which queues its answers.
   std::error_code TakeIn();
   // Waits until the socket is ready for events or until deadline, taking in what the server
-  // sends meanwhile. Returns kTimedOut, kCancelled when Close woke it, or the connection's error.
+  // sends meanwhile. Returns kTimedOut, kCancelled at an interrupt, or the connection's error.
   std::error_code Await(short events, Clock::time_point deadline);
   // Sends bytes (commands, never data) whole by deadline, after the answers due.
   std::error_code Send(std::string bytes, Clock::time_point deadline);
   // Sends a COM port request and waits for the server's reply, whose value it returns.
   std::error_code Exchange(ComPortCommand command, const std::vector<uint8_t>& value,
                            std::vector<uint8_t>& reply);
-  // A COM port request whose reply must repeat its value, made under the operation's lock.
+  // A COM port request whose reply must repeat its value.
   std::error_code Setting(ComPortCommand command, const std::vector<uint8_t>& value);
   // Bytes the server has not acknowledged yet.
-  size_t Unacknowledged() const;
+  size_t Unacknowledged() const { return UnacknowledgedBytes(socket_); }
   // Cuts the connection at once: what is still queued for the server is dropped, not sent.
-  void Abort();
+  void Abort() {
+    if (socket_ != -1) Reset(socket_);
+    socket_ = -1;
+  }
   // Keeps error as the reason every later operation fails, when it leaves the connection
-  // useless (a time-out and a cancelled write have cut it already). Returns error.
+  // useless. An operation that timed out or was interrupted cuts the connection, so that nothing
+  // it left behind arrives later and no late reply is taken for the next request's. Returns
+  // error.
   std::error_code Fail(std::error_code error);
 
   const NetworkProtocol protocol_;
-  int socket_;      // -1 once the connection is cut
-  const int wake_;  // eventfd: readable once Close has begun
-  std::atomic<bool> closing_{false};
-  std::mutex operation_;  // held by each operation, and by Close once it has woken it
+  int socket_;                // -1 once the connection is cut
+  PortInterrupt& interrupt_;  // the channel's, which every wait watches
   std::error_code broken_;
   telnet::ComPortClient telnet_;
   uint32_t baud_rate_ = kFallbackBaudRate;
 };
 
 std::error_code NetworkSerialPort::Usable() const {
-  if (closing_) return kCancelled;
   if (broken_) return broken_;
   if (socket_ == -1) return Errno(ENOTCONN);
   return {};
 }
 
 std::error_code NetworkSerialPort::Fail(std::error_code error) {
-  if (error != kTimedOut && error != kCancelled && !broken_) broken_ = error;
+  if (error == kTimedOut || error == kCancelled) {
+    Abort();
+    if (!broken_) broken_ = Errno(ENOTCONN);
+  } else if (!broken_) {
+    broken_ = error;
+  }
   return error;
 }
 
@@ -289,12 +173,12 @@ std::error_code NetworkSerialPort::TakeIn() {
 }
 
 std::error_code NetworkSerialPort::Await(short events, Clock::time_point deadline) {
-  pollfd fds[] = {{socket_, static_cast<short>(events | POLLIN), 0}, {wake_, POLLIN, 0}};
-  const int ready = PollUntil(fds, 2, deadline);
-  if (ready == -1) return Errno(errno);
-  if (ready == 0) return kTimedOut;
-  if (fds[1].revents != 0) return kCancelled;
-  if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return TakeIn();
+  short revents = 0;
+  const auto watched = static_cast<short>(events | POLLIN);
+  if (const std::error_code error = WaitFor(socket_, watched, deadline, interrupt_, revents)) {
+    return error;
+  }
+  if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) return TakeIn();
   return {};
 }
 
@@ -345,7 +229,6 @@ std::error_code NetworkSerialPort::Setting(ComPortCommand command,
 }
 
 std::error_code NetworkSerialPort::Begin() {
-  std::lock_guard<std::mutex> hold(operation_);
   // Hanging up at once is how a port server turns away a client while it serves another.
   auto opening_error = [](std::error_code error) {
     return error == NetworkError::kConnectionClosed
@@ -384,7 +267,6 @@ std::error_code NetworkSerialPort::Begin() {
 
 std::error_code NetworkSerialPort::SetBaudRate(uint32_t baud_rate) {
   if (baud_rate == 0) return std::make_error_code(std::errc::invalid_argument);
-  std::lock_guard<std::mutex> hold(operation_);
   // A raw port cannot carry the rate, but its writes are bounded by it all the same.
   const std::error_code error =
       Rfc2217() ? Setting(ComPortCommand::kSetBaudRate, telnet::BaudRateValue(baud_rate))
@@ -394,7 +276,6 @@ std::error_code NetworkSerialPort::SetBaudRate(uint32_t baud_rate) {
 }
 
 std::error_code NetworkSerialPort::SetByteSize(DataBits data_bits) {
-  std::lock_guard<std::mutex> hold(operation_);
   if (!Rfc2217()) return Usable();
   const auto bits = static_cast<uint8_t>(data_bits == DataBits::kFive    ? 5
                                          : data_bits == DataBits::kSix   ? 6
@@ -408,7 +289,6 @@ std::error_code NetworkSerialPort::SetByteSize(DataBits data_bits) {
 }
 
 std::error_code NetworkSerialPort::SetStopBits(StopBits stop_bits) {
-  std::lock_guard<std::mutex> hold(operation_);
   if (!Rfc2217()) return Usable();
   const uint8_t size = stop_bits == StopBits::kTwo            ? telnet::kStopSizeTwo
                        : stop_bits == StopBits::kOnePointFive ? telnet::kStopSizeOnePointFive
@@ -416,25 +296,10 @@ std::error_code NetworkSerialPort::SetStopBits(StopBits stop_bits) {
   return Setting(ComPortCommand::kSetStopSize, {size});
 }
 
-size_t NetworkSerialPort::Unacknowledged() const {
-  int queued = 0;
-  if (ioctl(socket_, SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
-  return static_cast<size_t>(queued);
-}
-
-void NetworkSerialPort::Abort() {
-  if (socket_ == -1) return;
-  const linger at_once{1, 0};
-  setsockopt(socket_, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
-  close(socket_);
-  socket_ = -1;
-}
-
 // Like a serial write, a network write ends when the bytes have left: when the server has
 // acknowledged every one. written counts the data bytes it has acknowledged, which is also what
 // a failed write reports.
 std::error_code NetworkSerialPort::Write(const void* bytes, size_t count, size_t& written) {
-  std::lock_guard<std::mutex> hold(operation_);
   written = 0;
   if (const std::error_code error = Usable()) return error;
   if (count == 0) return {};
@@ -451,18 +316,15 @@ std::error_code NetworkSerialPort::Write(const void* bytes, size_t count, size_t
     const size_t data_wire = out.DataWithin(acknowledged);
     return Rfc2217() ? telnet::DataBytesWithin(data, data_wire) : data_wire;
   };
-  // A write that is stopped leaves nothing behind to arrive later.
+  // A write that is stopped leaves nothing behind to arrive later (Fail cuts the connection).
+  // Before the cut a last look tells what the server has taken meanwhile.
   auto stop = [&](std::error_code error) {
+    if (error == kTimedOut || error == kCancelled) queued = Unacknowledged();
     written = taken();
-    if (error == kTimedOut || error == kCancelled) {
-      Abort();
-      if (!broken_) broken_ = Errno(ENOTCONN);
-    }
     return Fail(error);
   };
 
   while (true) {
-    if (closing_) return stop(kCancelled);
     if (const std::error_code error = TakeIn()) return stop(error);
     out.AddAnswers(telnet_.TakeAnswers());
     if (out.Pending() == 0 && encoded < count && !telnet_.Suspended()) {
@@ -509,66 +371,45 @@ std::error_code NetworkSerialPort::Write(const void* bytes, size_t count, size_t
     pause = std::min(pause * 2, kLongestPause);
   }
   written = count;
-  // Answers to what came during the wait; a failure here is the next operation's to report.
-  if (const std::error_code error = Send({}, deadline)) Fail(error);
+  // Answers to what came during the wait. A failure here is the next operation's to report, but
+  // an interrupt ends this one.
+  const std::error_code error = Send({}, deadline);
+  if (error == kCancelled) return Fail(error);
+  if (error && error != kTimedOut) Fail(error);
   return {};
 }
 
 std::error_code NetworkSerialPort::Close() {
-  closing_ = true;
-  uint64_t wake = 1;
-  static_cast<void>(write(wake_, &wake, sizeof wake));
-  std::lock_guard<std::mutex> hold(operation_);
-  // The operation it woke, if any, has returned: the close's own waits need a quiet eventfd.
-  static_cast<void>(read(wake_, &wake, sizeof wake));
+  if (socket_ == -1) return {};
   std::error_code result;
-  if (socket_ != -1) {
-    // A server closes its port as soon as the client hangs up, and ser2net then flushes it:
-    // what a pseudo-terminal's reader has not yet taken is lost. Over RFC 2217 a request
-    // answered after the last byte shows that the server has handed every byte to its port.
-    if (Rfc2217() && !broken_) {
-      std::vector<uint8_t> reply;
-      static_cast<void>(Exchange(ComPortCommand::kSetBaudRate, telnet::BaudRateValue(0), reply));
+  // A server closes its port as soon as the client hangs up, and ser2net then flushes it: what
+  // a pseudo-terminal's reader has not yet taken is lost. Over RFC 2217 a request answered
+  // after the last byte shows that the server has handed every byte to its port. An interrupt
+  // ends these waits; the connection is closed all the same.
+  if (Rfc2217() && !broken_) {
+    std::vector<uint8_t> reply;
+    if (Exchange(ComPortCommand::kSetBaudRate, telnet::BaudRateValue(0), reply) == kCancelled) {
+      result = kCancelled;
     }
-    // The server sees the end of the stream after the last byte, finishes, and hangs up in turn;
-    // its answer is read so that nothing unread turns the close into a reset.
-    shutdown(socket_, SHUT_WR);
-    const auto deadline = Clock::now() + kClosingTime;
-    pollfd wait{socket_, POLLIN, 0};
-    char buffer[4096];
-    while (PollUntil(&wait, 1, deadline) > 0) {
-      const ssize_t count = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) break;
-    }
-    if (close(socket_) != 0) result = Errno(errno);
-    socket_ = -1;
   }
-  close(wake_);
+  if (!result) result = AwaitHangUp(socket_, Clock::now() + kClosingTime, interrupt_);
+  if (close(socket_) != 0) result = Errno(errno);
+  socket_ = -1;
   return result;
 }
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenNetworkPort(const char* address_text, std::error_code& error) {
+std::unique_ptr<SerialPort> OpenNetworkPort(const char* address_text, PortInterrupt& interrupt,
+                                            std::error_code& error) {
   const std::optional<NetworkAddress> address = ParseNetworkAddress(address_text);
   if (!address) {
     error = NetworkError::kMalformedAddress;
     return nullptr;
   }
-  AddressList addresses;
-  if ((error = Resolve(*address, Clock::now() + kAnswerTime, addresses))) return nullptr;
-  const int socket = Connect(addresses.get(), Clock::now() + kAnswerTime, error);
+  const int socket = ConnectTo(*address, interrupt, error);
   if (socket == -1) return nullptr;
-  // Small writes go out at once; the write waits for their acknowledgement anyway.
-  const int on = 1;
-  setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake == -1) {
-    error = Errno(errno);
-    close(socket);
-    return nullptr;
-  }
-  auto port = std::make_unique<NetworkSerialPort>(address->protocol, socket, wake);
+  auto port = std::make_unique<NetworkSerialPort>(address->protocol, socket, interrupt);
   if ((error = port->Begin())) {
     port->Discard();
     return nullptr;

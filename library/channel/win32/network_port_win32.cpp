@@ -6,7 +6,7 @@
 
 namespace vantrel {
 
-std::unique_ptr<SerialPort> OpenNetworkPort(const char*, std::error_code& error) {
+std::unique_ptr<SerialPort> OpenNetworkPort(const char*, PortInterrupt&, std::error_code& error) {
   error = ChannelError::kNoNetworkPorts;
   return nullptr;
 }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serial_channel.h"
@@ -426,6 +427,31 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
   EXPECT_LE(waited, std::chrono::milliseconds(1200));
   EXPECT_EQ(g_flushes, 1);
   EXPECT_TRUE(channel_.IsOpen());
+  EXPECT_TRUE(channel_.Close());
+}
+
+// An interrupt ends the wait for the driver to send, as it ends the wait for room in the driver
+// (serial_channel_interrupt_test.cpp), and what the driver still holds is dropped.
+TEST_F(PtyTest, InterruptEndsTheWaitUntilTheDriverHasSentTheBytes) {
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  ASSERT_TRUE(channel_.SetBaudRate(9600));
+  test::ScopedSerialCalls seam;
+  seam.calls().output_queue = [](int, int* queued) { return *queued = 96, 0; };  // never empties
+  CountFlushes(seam);
+  const std::string bytes(96, 'q');  // the write's time limit is over a second
+  std::thread interrupter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    channel_.Interrupt();
+  });
+  size_t written = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size(), &written));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  interrupter.join();
+  EXPECT_EQ(channel_.LastError(), std::errc::operation_canceled);
+  EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  EXPECT_EQ(g_flushes, 1);
   EXPECT_TRUE(channel_.Close());
 }
 
