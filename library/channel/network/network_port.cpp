@@ -16,10 +16,10 @@
 #include <span>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "network/network_address.h"
+#include "network/outgoing_write.h"
 #include "network/tcp_connection.h"
 #include "network/telnet_codec.h"
 #include "serial_port.h"
@@ -37,42 +37,8 @@ constexpr auto kRefusalTime = std::chrono::milliseconds(250);
 // How long a close waits for the server to end the connection in turn, which ser2net does once
 // its device has taken every byte (AwaitHangUp).
 constexpr auto kClosingTime = std::chrono::seconds(2);
-// Data goes to the socket in pieces of this size, each encoded whole.
-constexpr size_t kPiece = 64 * 1024;
 // The ceiling of the pause between two looks at the acknowledged bytes.
 constexpr auto kLongestPause = std::chrono::milliseconds(50);
-
-// The bytes of one write on their way to the socket: encoded data, and the Telnet answers put
-// between its pieces, whose places are kept so that the data bytes taken can be counted.
-struct Outgoing {
-  std::string wire;  // encoded, not yet handed to the socket from offset on
-  size_t offset = 0;
-  size_t handed = 0;                               // wire bytes of this write handed to the socket
-  std::vector<std::pair<size_t, size_t>> answers;  // where each answer starts, and its length
-
-  size_t Pending() const { return wire.size() - offset; }
-  void Handed(size_t count) {
-    offset += count;
-    handed += count;
-    if (offset == wire.size()) {
-      wire.clear();
-      offset = 0;
-    }
-  }
-  void AddAnswers(const std::string& bytes) {
-    if (bytes.empty()) return;
-    answers.emplace_back(handed + Pending(), bytes.size());
-    wire += bytes;
-  }
-  // How many of the first wire_bytes bytes handed carried data.
-  size_t DataWithin(size_t wire_bytes) const {
-    size_t data = wire_bytes;
-    for (const auto& [start, length] : answers) {
-      if (start < wire_bytes) data -= std::min(length, wire_bytes - start);
-    }
-    return data;
-  }
-};
 
 class NetworkSerialPort final : public SerialPort {
  public:
@@ -116,6 +82,11 @@ class NetworkSerialPort final : public SerialPort {
                            std::vector<uint8_t>& reply);
   // A COM port request whose reply must repeat its value.
   std::error_code Setting(ComPortCommand command, const std::vector<uint8_t>& value);
+  // The steps of a write: all of it handed to the socket, a piece at a time, with the answers
+  // due meanwhile; what is pending handed over once; every byte acknowledged by the server.
+  std::error_code HandOver(OutgoingWrite& out, Clock::time_point deadline);
+  std::error_code HandPending(OutgoingWrite& out, Clock::time_point deadline);
+  std::error_code AwaitAcknowledged(OutgoingWrite& out, Clock::time_point deadline);
   // Bytes the server has not acknowledged yet.
   size_t Unacknowledged() const { return UnacknowledgedBytes(socket_); }
   // Cuts the connection at once: what is still queued for the server is dropped, not sent.
@@ -298,85 +269,74 @@ std::error_code NetworkSerialPort::SetStopBits(StopBits stop_bits) {
 
 // Like a serial write, a network write ends when the bytes have left: when the server has
 // acknowledged every one. written counts the data bytes it has acknowledged, which is also what
-// a failed write reports.
+// a failed write reports; a write that is stopped leaves nothing behind to arrive later.
 std::error_code NetworkSerialPort::Write(const void* bytes, size_t count, size_t& written) {
   written = 0;
   if (const std::error_code error = Usable()) return error;
   if (count == 0) return {};
-  const std::span<const uint8_t> data(static_cast<const uint8_t*>(bytes), count);
   const auto deadline = Clock::now() + WriteAllowance(count, baud_rate_);
-
-  Outgoing out;
-  size_t encoded = 0;  // data bytes put into out
-  const size_t queued_before = Unacknowledged();
-  size_t queued = queued_before;  // the last look at the unacknowledged bytes
-  auto taken = [&] {
-    const size_t acknowledged =
-        out.handed - std::min(out.handed, queued - std::min(queued, queued_before));
-    const size_t data_wire = out.DataWithin(acknowledged);
-    return Rfc2217() ? telnet::DataBytesWithin(data, data_wire) : data_wire;
-  };
-  // A write that is stopped leaves nothing behind to arrive later (Fail cuts the connection).
-  // Before the cut a last look tells what the server has taken meanwhile.
-  auto stop = [&](std::error_code error) {
-    if (error == kTimedOut || error == kCancelled) queued = Unacknowledged();
-    written = taken();
+  OutgoingWrite out({static_cast<const uint8_t*>(bytes), count}, Rfc2217(), Unacknowledged());
+  std::error_code error = HandOver(out, deadline);
+  if (!error) error = AwaitAcknowledged(out, deadline);
+  if (error) {
+    // Before Fail cuts the connection, a last look tells what the server has taken meanwhile.
+    if (error == kTimedOut || error == kCancelled) out.NoteUnacknowledged(Unacknowledged());
+    written = out.DataAcknowledged();
     return Fail(error);
-  };
-
-  while (true) {
-    if (const std::error_code error = TakeIn()) return stop(error);
-    out.AddAnswers(telnet_.TakeAnswers());
-    if (out.Pending() == 0 && encoded < count && !telnet_.Suspended()) {
-      const size_t piece = std::min(kPiece, count - encoded);
-      if (Rfc2217()) {
-        telnet::AppendData(out.wire, data.subspan(encoded, piece));
-      } else {
-        out.wire.assign(reinterpret_cast<const char*>(data.data() + encoded), piece);
-      }
-      encoded += piece;
-    }
-    if (out.Pending() == 0 && encoded == count) break;
-    if (out.Pending() == 0 || telnet_.Suspended()) {
-      if (const std::error_code error = Await(0, deadline)) return stop(error);
-      continue;
-    }
-    const ssize_t sent =
-        send(socket_, out.wire.data() + out.offset, out.Pending(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (sent > 0) {
-      out.Handed(static_cast<size_t>(sent));
-      queued = Unacknowledged();
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (const std::error_code error = Await(POLLOUT, deadline)) return stop(error);
-    } else if (errno != EINTR) {
-      return stop(SocketError(errno));
-    }
   }
+  written = count;
+  // Answers to what came during the wait. A failure here is the next operation's to report, but
+  // an interrupt ends this one.
+  error = Send({}, deadline);
+  if (error == kCancelled) return Fail(error);
+  if (error && error != kTimedOut) Fail(error);
+  return {};
+}
 
-  // Everything is handed over; the acknowledgements come within a round trip, or as fast as
-  // the server's port takes the bytes.
+std::error_code NetworkSerialPort::HandOver(OutgoingWrite& out, Clock::time_point deadline) {
+  while (true) {
+    if (const std::error_code error = TakeIn()) return error;
+    out.AddAnswers(telnet_.TakeAnswers());
+    if (out.Pending() == 0 && !out.AllEncoded() && !telnet_.Suspended()) out.EncodeNextPiece();
+    if (out.AllHanded()) return {};
+    const std::error_code error =
+        out.Pending() == 0 || telnet_.Suspended() ? Await(0, deadline) : HandPending(out, deadline);
+    if (error) return error;
+  }
+}
+
+std::error_code NetworkSerialPort::HandPending(OutgoingWrite& out, Clock::time_point deadline) {
+  const ssize_t sent = send(socket_, out.next(), out.Pending(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (sent > 0) {
+    out.Handed(static_cast<size_t>(sent), Unacknowledged());
+    return {};
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return Await(POLLOUT, deadline);
+  if (errno == EINTR) return {};
+  return SocketError(errno);
+}
+
+// The acknowledgements come within a round trip, or as fast as the server's port takes the
+// bytes.
+std::error_code NetworkSerialPort::AwaitAcknowledged(OutgoingWrite& out,
+                                                     Clock::time_point deadline) {
   auto pause = std::chrono::milliseconds(1);
   while (true) {
     // A reset drops the queue without acknowledging it: the socket's error tells.
     int reset = 0;
     socklen_t length = sizeof reset;
     if (getsockopt(socket_, SOL_SOCKET, SO_ERROR, &reset, &length) == 0 && reset != 0) {
-      return stop(SocketError(reset));
+      return SocketError(reset);
     }
-    if ((queued = Unacknowledged()) == 0) break;
+    const size_t queued = Unacknowledged();
+    out.NoteUnacknowledged(queued);
+    if (queued == 0) return {};
     const auto now = Clock::now();
-    if (now >= deadline) return stop(kTimedOut);
+    if (now >= deadline) return kTimedOut;
     const std::error_code error = Await(0, std::min(deadline, now + pause));
-    if (error && error != kTimedOut) return stop(error);
+    if (error && error != kTimedOut) return error;
     pause = std::min(pause * 2, kLongestPause);
   }
-  written = count;
-  // Answers to what came during the wait. A failure here is the next operation's to report, but
-  // an interrupt ends this one.
-  const std::error_code error = Send({}, deadline);
-  if (error == kCancelled) return Fail(error);
-  if (error && error != kTimedOut) Fail(error);
-  return {};
 }
 
 std::error_code NetworkSerialPort::Close() {
