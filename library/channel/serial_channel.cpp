@@ -1,8 +1,7 @@
-// The serial channel's state and guards, the same on every platform: the back-end files hold the
-// system calls.
+// The serial channel's state, its guards and the choice of back-end, the same on every platform:
+// the back-end files hold the system calls.
 #include "serial_channel.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -11,37 +10,7 @@
 #include "serial_port.h"
 
 namespace vantrel {
-
-std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate) {
-  const uint64_t bits = static_cast<uint64_t>(count) * 10;
-  const uint64_t wire_ms = (bits * 1000 + baud_rate - 1) / baud_rate;
-  return std::chrono::milliseconds(2 * wire_ms + 1000);
-}
-
-std::chrono::milliseconds WriteTimeLimit(size_t count, uint32_t baud_rate) {
-  using std::chrono::milliseconds;
-  const milliseconds allowance = WriteAllowance(count, baud_rate);
-  // Linux lets a wait of t run late by up to t/1000 (t/200 for a niced process), at most 0.1 s;
-  // the 20 ms cover the scheduler of a busy machine and Windows' 15.6 ms timer tick.
-  const milliseconds margin = std::min(allowance / 200, milliseconds(100)) + milliseconds(20);
-  return std::max(allowance - margin, milliseconds(1000));
-}
-
 namespace {
-
-class ChannelCategory final : public std::error_category {
- public:
-  const char* name() const noexcept override { return "vantrel channel"; }
-  std::string message(int value) const override {
-    switch (static_cast<ChannelError>(value)) {
-      case ChannelError::kSystemConsole:
-        return "the port's default device is the system console";
-      case ChannelError::kNoNetworkPorts:
-        return "network ports (rfc2217://, tcp://) are not available on this system";
-    }
-    return "unknown channel error";
-  }
-};
 
 // The one place that chooses a back-end, by the device path alone: a network address goes to the
 // network back-end, anything else to the platform's device back-end.
@@ -55,14 +24,10 @@ std::unique_ptr<SerialPort> OpenPort(const char* device_path, PortInterrupt& int
 
 }  // namespace
 
-std::error_code make_error_code(ChannelError error) {
-  static const ChannelCategory category;
-  return {static_cast<int>(error), category};
-}
-
 SerialChannel::SerialChannel() = default;
 
-// The port object goes, the system's port stays open: the system releases it at process end.
+// The port object goes, the system's port stays open: the system releases it at process end. The
+// interrupt's wake goes with the channel.
 SerialChannel::~SerialChannel() = default;
 
 template <typename Operation>

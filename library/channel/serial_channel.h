@@ -8,22 +8,13 @@
 #include <mutex>
 #include <system_error>
 
+#include "channel_error.h"
 #include "line_format.h"
 #include "port_interrupt.h"
 
 namespace vantrel {
 
 class SerialPort;
-
-// Why the channel itself refuses to open a port, beside the system's own error codes.
-enum class ChannelError {
-  // The port name's default device is a console of the system's (Linux: /dev/ttyS0 is often the
-  // kernel's console). Such a device is opened only when it is named on purpose.
-  kSystemConsole = 1,
-  // A network address, in a build without the network back-end (Windows, for now).
-  kNoNetworkPorts,
-};
-std::error_code make_error_code(ChannelError error);
 
 // One serial port. The library keeps one for the whole process.
 //
@@ -125,6 +116,3 @@ class SerialChannel {
 };
 
 }  // namespace vantrel
-
-template <>
-struct std::is_error_code_enum<vantrel::ChannelError> : std::true_type {};

@@ -91,7 +91,7 @@ std::unique_ptr<SerialPort> OpenDevicePort(const char* device_path, PortInterrup
 // The device path that a port name ("COM" and a number) stands for on this platform (defined in
 // posix/serial_port_names_posix.cpp and win32/serial_port_names_win32.cpp). When there is none
 // to open, returns "" with error saying why: std::errc::no_such_device when port_name names no
-// port, ChannelError::kSystemConsole (serial_channel.h) for a default device that is the
+// port, ChannelError::kSystemConsole (channel_error.h) for a default device that is the
 // system's console.
 std::string DevicePathForPortName(const char* port_name, std::error_code& error);
 

@@ -16,7 +16,7 @@ class SerialPort;
 // the rate its port runs at; every step is bounded in time, and every wait of the open and of
 // the port's operations ends at interrupt, which must outlive the port. Returns the open port,
 // or null with error saying why: EBUSY when the server hangs up at once (it serves another
-// client), ChannelError::kNoNetworkPorts (serial_channel.h) in a build without this back-end.
+// client), ChannelError::kNoNetworkPorts (channel_error.h) in a build without this back-end.
 std::unique_ptr<SerialPort> OpenNetworkPort(const char* address, PortInterrupt& interrupt,
                                             std::error_code& error);
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "channel_error.h"
 #include "posix/serial_system_calls_posix.h"
-#include "serial_channel.h"
 #include "serial_port.h"
 #include "serial_port_names.h"
 
