@@ -4,7 +4,7 @@
 // else to the platform's device back-end (posix/ or win32/). A back-end knows only itself; the
 // build adds the files of the platform's.
 //
-// THE CONCURRENCY CONTRACT of the channel and every port, the one place it is written:
+// The concurrency contract of the channel and of every port, written here once:
 //
 // - One operation at a time. The channel calls a port's operations one at a time, each under the
 //   channel's own mutex (SerialChannel::lock_), from whichever thread called the channel; a Close

@@ -86,6 +86,7 @@ TEST_F(StalledReaderTest, InterruptEndsTheWriteAndNothingOfItArrivesLater) {
     ASSERT_TRUE(Open(channel, c.path)) << channel.LastError().message();
     ASSERT_TRUE(channel.SetBaudRate(kRate)) << channel.LastError().message();
 
+    const auto start = Clock::now();
     struct sigaction previous {};
     std::thread interrupter;
     if (c.from == From::kASignalHandler) {
@@ -102,7 +103,6 @@ TEST_F(StalledReaderTest, InterruptEndsTheWriteAndNothingOfItArrivesLater) {
         channel.Interrupt();
       });
     }
-    const auto start = Clock::now();
     size_t written = 0;
     const bool ok = channel.Write(text.data(), text.size(), &written);
     const auto waited = Clock::now() - start;
