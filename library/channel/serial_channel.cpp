@@ -103,13 +103,12 @@ bool SerialChannel::Write(const void* bytes, size_t count, size_t* written) {
 
 bool SerialChannel::Close() {
   const std::lock_guard<std::mutex> hold(lock_);
-  std::error_code error;
-  if (port_ != nullptr) {
-    // The channel is closed from here on, whatever the port's close reports. A pending
-    // interrupt is left to the close's waits, which it cuts short; the port is released anyway.
-    const std::unique_ptr<SerialPort> port = std::move(port_);
-    error = port->Close();
-  }
+  // Closing a closed channel is no operation: it succeeds, and leaves an interrupt for the next.
+  if (port_ == nullptr) return true;
+  // The channel is closed from here on, whatever the port's close reports. A pending interrupt
+  // is left to the close's waits, which it cuts short; the port is released anyway.
+  const std::unique_ptr<SerialPort> port = std::move(port_);
+  std::error_code error = port->Close();
   if (interrupt_.Take() && !error) error = kCancelled;
   if (error) {
     last_error_ = error;

@@ -173,5 +173,14 @@ TEST(InterruptTest, WithNoOperationRunningEndsTheNextOneAndOnlyThatOne) {
   }
 }
 
+TEST(InterruptTest, ClosingAClosedChannelSucceedsAndLeavesTheInterruptToTheNextOperation) {
+  test::PtyPair pty({.raw = true});
+  SerialChannel channel;
+  channel.Interrupt();
+  EXPECT_TRUE(channel.Close()) << channel.LastError().message();
+  EXPECT_FALSE(channel.OpenDevicePath(pty.path().c_str()));
+  EXPECT_EQ(channel.LastError(), kCancelled) << channel.LastError().message();
+}
+
 }  // namespace
 }  // namespace vantrel
