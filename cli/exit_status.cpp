@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "network_port.h"
+#include "network/network_address.h"
 #include "serial_channel.h"
 
 namespace vantrel::cli {

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "line_rules.h"
-#include "network_port.h"
-#include "serial_port_names.h"
+#include "network/network_address.h"
+#include "posix/serial_port_names_posix.h"
 
 namespace vantrel::cli {
 namespace {

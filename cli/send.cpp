@@ -8,9 +8,9 @@
 #include "line_rules.h"
 #include "line_settings.h"
 #include "port_status.h"
+#include "posix/serial_port_names_posix.h"
 #include "progress.h"
 #include "serial_channel.h"
-#include "serial_port_names.h"
 #include "stop_signals.h"
 
 namespace vantrel::cli {

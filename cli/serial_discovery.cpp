@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "line_rules.h"
-#include "serial_port_names.h"
+#include "posix/serial_port_names_posix.h"
 
 namespace vantrel::cli {
 namespace {

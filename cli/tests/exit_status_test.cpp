@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "network_port.h"
+#include "network/network_address.h"
 #include "serial_channel.h"
 
 namespace vantrel::cli {

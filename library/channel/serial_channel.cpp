@@ -1,94 +1,73 @@
-// The serial channel's state and guards, the same on every platform: the back-end files hold the
-// system calls.
+// The serial channel's state, its guards and the choice of back-end, the same on every platform:
+// the back-end files hold the system calls.
 #include "serial_channel.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
+#include "network/network_address.h"
+#include "network/network_port.h"
 #include "serial_port.h"
 
 namespace vantrel {
-
-std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate) {
-  const uint64_t bits = static_cast<uint64_t>(count) * 10;
-  const uint64_t wire_ms = (bits * 1000 + baud_rate - 1) / baud_rate;
-  return std::chrono::milliseconds(2 * wire_ms + 1000);
-}
-
-std::chrono::milliseconds WriteTimeLimit(size_t count, uint32_t baud_rate) {
-  using std::chrono::milliseconds;
-  const milliseconds allowance = WriteAllowance(count, baud_rate);
-  // Linux lets a wait of t run late by up to t/1000 (t/200 for a niced process), at most 0.1 s;
-  // the 20 ms cover the scheduler of a busy machine and Windows' 15.6 ms timer tick.
-  const milliseconds margin = std::min(allowance / 200, milliseconds(100)) + milliseconds(20);
-  return std::max(allowance - margin, milliseconds(1000));
-}
-
 namespace {
 
-class ChannelCategory final : public std::error_category {
- public:
-  const char* name() const noexcept override { return "vantrel channel"; }
-  std::string message(int value) const override {
-    switch (static_cast<ChannelError>(value)) {
-      case ChannelError::kSystemConsole:
-        return "the port's default device is the system console";
-    }
-    return "unknown channel error";
+// The one place that chooses a back-end, by the device path alone: a network address goes to the
+// network back-end, anything else to the platform's device back-end.
+std::unique_ptr<SerialPort> OpenPort(const char* device_path, PortInterrupt& interrupt,
+                                     std::error_code& error) {
+  if (device_path != nullptr && IsNetworkAddress(device_path)) {
+    return OpenNetworkPort(device_path, interrupt, error);
   }
-};
+  return OpenDevicePort(device_path, interrupt, error);
+}
 
 }  // namespace
 
-std::error_code make_error_code(ChannelError error) {
-  static const ChannelCategory category;
-  return {static_cast<int>(error), category};
-}
-
 SerialChannel::SerialChannel() = default;
 
-// The port object goes, the system's port stays open: the system releases it at process end.
+// The port object goes, the system's port stays open: the system releases it at process end. The
+// interrupt's wake goes with the channel.
 SerialChannel::~SerialChannel() = default;
 
 template <typename Operation>
-bool SerialChannel::OnOpenPort(Operation&& operation) {
+bool SerialChannel::Run(Operation&& operation) {
   const std::lock_guard<std::mutex> hold(lock_);
-  if (port_ == nullptr) {
-    last_error_ = std::make_error_code(std::errc::bad_file_descriptor);
-    return false;
-  }
-  if (const std::error_code error = operation(*port_)) {
+  const std::error_code error = interrupt_.Take() ? kCancelled : operation();
+  if (error) {
     last_error_ = error;
     return false;
   }
   return true;
+}
+
+template <typename Operation>
+bool SerialChannel::OnOpenPort(Operation&& operation) {
+  return Run([&] {
+    if (port_ == nullptr) return std::make_error_code(std::errc::bad_file_descriptor);
+    return operation(*port_);
+  });
+}
+
+std::error_code SerialChannel::OpenPortAt(const char* device_path) {
+  if (port_ != nullptr) return std::make_error_code(std::errc::device_or_resource_busy);
+  // The wake is made once and kept for the channel's life: a signal handler may write to it.
+  if (const std::error_code error = interrupt_.MakeWake()) return error;
+  std::error_code error;
+  port_ = OpenPort(device_path, interrupt_, error);
+  return port_ == nullptr ? error : std::error_code();
 }
 
 bool SerialChannel::Open(const char* port_name) {
-  std::error_code error;
-  const std::string device_path = DevicePathForPortName(port_name, error);
-  if (error) {
-    const std::lock_guard<std::mutex> hold(lock_);
-    last_error_ = error;
-    return false;
-  }
-  return OpenDevicePath(device_path.c_str());
+  return Run([&] {
+    std::error_code error;
+    const std::string device_path = DevicePathForPortName(port_name, error);
+    return error ? error : OpenPortAt(device_path.c_str());
+  });
 }
 
 bool SerialChannel::OpenDevicePath(const char* device_path) {
-  const std::lock_guard<std::mutex> hold(lock_);
-  if (port_ != nullptr) {
-    last_error_ = std::make_error_code(std::errc::device_or_resource_busy);
-    return false;
-  }
-  std::error_code error;
-  port_ = OpenSerialPort(device_path, error);
-  if (port_ == nullptr) {
-    last_error_ = error;
-    return false;
-  }
-  return true;
+  return Run([&] { return OpenPortAt(device_path); });
 }
 
 bool SerialChannel::SetBaudRate(uint32_t baud_rate) {
@@ -124,14 +103,22 @@ bool SerialChannel::Write(const void* bytes, size_t count, size_t* written) {
 
 bool SerialChannel::Close() {
   const std::lock_guard<std::mutex> hold(lock_);
+  // Closing a closed channel is no operation: it succeeds, and leaves an interrupt for the next.
   if (port_ == nullptr) return true;
-  // The channel is closed from here on, whatever the port's close reports.
+  // The channel is closed from here on, whatever the port's close reports. A pending interrupt
+  // is left to the close's waits, which it cuts short; the port is released anyway.
   const std::unique_ptr<SerialPort> port = std::move(port_);
-  if (const std::error_code error = port->Close()) {
+  std::error_code error = port->Close();
+  if (interrupt_.Take() && !error) error = kCancelled;
+  if (error) {
     last_error_ = error;
     return false;
   }
   return true;
+}
+
+void SerialChannel::Interrupt() noexcept {
+  interrupt_.Request();
 }
 
 bool SerialChannel::IsOpen() const {

@@ -8,28 +8,21 @@
 #include <mutex>
 #include <system_error>
 
+#include "channel_error.h"
 #include "line_format.h"
+#include "port_interrupt.h"
 
 namespace vantrel {
 
 class SerialPort;
 
-// Why the channel itself refuses to open a port, beside the system's own error codes.
-enum class ChannelError {
-  // The port name's default device is a console of the system's (Linux: /dev/ttyS0 is often the
-  // kernel's console). Such a device is opened only when it is named on purpose.
-  kSystemConsole = 1,
-};
-std::error_code make_error_code(ChannelError error);
-
 // One serial port. The library keeps one for the whole process.
 //
 // Any thread may call any operation at any time. The operations take turns under the channel's
 // lock, each whole: a write holds it until it ends, so two writes never mix their bytes, and a
-// Close (or anything else) called during a write waits for that write to end, which it does by
-// its deadline at the latest. Besides, every system call of every channel is serialised by one
-// process-wide lock. A back-end port therefore needs no lock of its own, and its Write must end
-// by its deadline: nothing can cut it short from outside.
+// Close (or anything else) called during a write waits for that write to end, by its deadline at
+// the latest. Interrupt() alone does not wait: it ends the operation in progress. The whole
+// concurrency contract, of the channel and of every back-end, is written in serial_port.h.
 //
 // Each operation reports success or failure; LastError() tells why the last one that failed did.
 class SerialChannel {
@@ -43,15 +36,16 @@ class SerialChannel {
   // Opens the port called port_name ("COM" and a number) for exclusive reading and writing.
   // On Linux, COMn is the device named by the environment variable VANTREL_COMn, or
   // /dev/ttyS<n-1>; a value that is a network address (rfc2217://HOST:PORT, tcp://HOST:PORT)
-  // names a port that a server serves over the network (network_port.h). A name that is no port
-  // name fails with std::errc::no_such_device, and a default device that the kernel lists as an
-  // active console with ChannelError::kSystemConsole. On Windows the name goes to CreateFileA
+  // names a port that a server serves over the network (network/network_address.h). A name that is
+  // no port name fails with std::errc::no_such_device, and a default device that the kernel lists
+  // as an active console with ChannelError::kSystemConsole. On Windows the name goes to CreateFileA
   // unchanged. Fails on a channel that is already open, keeping the port it holds.
   bool Open(const char* port_name);
-  // Opens the device at device_path, the system's own name for it (a device file or a network
-  // address on Linux; on Windows a name for CreateFileA, as in Open), otherwise as Open does. On
-  // Linux a file that is not a terminal fails with std::errc::inappropriate_io_control_operation
-  // (ENOTTY).
+  // Opens the device at device_path, the system's own name for it (a device file on Linux, a
+  // name for CreateFileA on Windows, as in Open) or a network address, otherwise as Open does.
+  // On Linux a file that is not a terminal fails with
+  // std::errc::inappropriate_io_control_operation (ENOTTY); the Windows build has no network
+  // ports yet, and an address fails there with ChannelError::kNoNetworkPorts.
   bool OpenDevicePath(const char* device_path);
 
   // The line settings. Each is a read-modify-write of the driver's state of its own that changes
@@ -80,29 +74,45 @@ class SerialChannel {
   // channel stays open.
   bool Write(const void* bytes, size_t count, size_t* written = nullptr);
   // Closes the port. The channel is closed afterwards also when the system reports an error;
-  // on a closed channel Close does nothing and succeeds.
+  // on a closed channel Close does nothing and succeeds (unless an interrupt ends it).
   bool Close();
+
+  // Ends the operation in progress, or the next one if none runs: Open, OpenDevicePath, a line
+  // setting, Write or Close, which then fails with std::errc::operation_canceled. The interrupt
+  // is consumed by the operation it ends. An interrupted write discards what the driver still
+  // holds of it, as a timed-out write does, and its written says how many bytes the driver took;
+  // an interrupted open leaves the channel closed, an interrupted Close releases the port all
+  // the same. Callable from any thread and from a signal handler: it takes no lock and
+  // allocates nothing. On Windows it does not yet reach a write in progress, which ends by its
+  // deadline; it ends the next operation there.
+  void Interrupt() noexcept;
 
   // Whether a port is open.
   bool IsOpen() const;
   // Why the last failed operation failed, in whichever thread: errno values (generic category)
   // on Linux, Win32 error codes (system category) on Windows, std::errc::bad_file_descriptor for
-  // an operation on a closed channel, std::errc::timed_out for a write that met its deadline, or
-  // a ChannelError.
+  // an operation on a closed channel, std::errc::timed_out for a write that met its deadline,
+  // std::errc::operation_canceled for an operation that Interrupt() ended, or a ChannelError.
   std::error_code LastError() const;
 
  private:
-  // Runs operation on the open port under the lock and keeps the error it reports. On a closed
-  // channel it fails at once, without a system call.
+  // Runs operation, which returns an error code, under the lock and keeps the error it reports.
+  // A pending interrupt ends it before it starts.
+  template <typename Operation>
+  bool Run(Operation&& operation);
+  // Runs operation on the open port as Run does. On a closed channel it fails at once, without
+  // a system call.
   template <typename Operation>
   bool OnOpenPort(Operation&& operation);
+  // Opens the device at device_path; called under the lock.
+  std::error_code OpenPortAt(const char* device_path);
 
-  mutable std::mutex lock_;  // held for the whole of each operation, a write's waits included
+  // Guards port_ and last_error_, and is held for the whole of each operation, a write's waits
+  // included, so that the operations take turns, each whole (see serial_port.h).
+  mutable std::mutex lock_;
+  PortInterrupt interrupt_;           // lives as long as the channel: a signal handler may raise it
   std::unique_ptr<SerialPort> port_;  // null while the channel is closed
   std::error_code last_error_;
 };
 
 }  // namespace vantrel
-
-template <>
-struct std::is_error_code_enum<vantrel::ChannelError> : std::true_type {};

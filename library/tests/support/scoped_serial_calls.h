@@ -8,7 +8,7 @@
 //   }  // the real tcsetattr is back
 #pragma once
 
-#include "serial_system_calls_posix.h"
+#include "posix/serial_system_calls_posix.h"
 
 namespace vantrel::test {
 

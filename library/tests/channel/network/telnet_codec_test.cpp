@@ -1,5 +1,5 @@
 // The Telnet and RFC 2217 codec of network ports, byte by byte.
-#include "telnet_codec.h"
+#include "network/telnet_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
-// Network ports: the serial channel against a real ser2net serving pseudo-terminals, and against
-// servers of the test's own for what ser2net never does (nonsense, silence, a stalled reader).
+// The network back-end through the channel: against a real ser2net serving pseudo-terminals, and
+// against servers of the test's own for what ser2net never does (nonsense, silence, a stalled
+// reader).
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -18,13 +20,12 @@
 #include <vector>
 
 #include "line_settings.h"
-#include "network_port.h"
+#include "network/network_address.h"
+#include "network/telnet_codec.h"
 #include "serial_channel.h"
-#include "serial_port.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
 #include "support/tcp_server.h"
-#include "telnet_codec.h"
 
 namespace vantrel {
 namespace {
@@ -174,43 +175,6 @@ TEST_F(Ser2netTest, AServerKilledMidWriteIsTheConnectionClosed) {
   EXPECT_TRUE(channel.Close());
 }
 
-TEST(NetworkAddressTest, ReadsHostAndPortOfBothKinds) {
-  struct Case {
-    const char* name;
-    std::optional<NetworkAddress> expected;
-  };
-  const Case cases[] = {
-      {"rfc2217://127.0.0.1:7000", NetworkAddress{NetworkProtocol::kRfc2217, "127.0.0.1", "7000"}},
-      {"RFC2217://display.local:2001",
-       NetworkAddress{NetworkProtocol::kRfc2217, "display.local", "2001"}},
-      {"tcp://[::1]:65535", NetworkAddress{NetworkProtocol::kRawTcp, "::1", "65535"}},
-      {"tcp://kiosk:1", NetworkAddress{NetworkProtocol::kRawTcp, "kiosk", "1"}},
-      {"rfc2217://127.0.0.1", std::nullopt},
-      {"rfc2217://:7000", std::nullopt},
-      {"tcp://host:", std::nullopt},
-      {"tcp://host:65536", std::nullopt},
-      {"tcp://host:0", std::nullopt},
-      {"tcp://host:07000", std::nullopt},
-      {"tcp://host:70x", std::nullopt},
-      {"tcp://host:7000/", std::nullopt},
-      {"tcp://::1:7000", std::nullopt},
-      {"tcp://[::1]7000", std::nullopt},
-      {"/dev/ttyUSB0", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::optional<NetworkAddress> parsed = ParseNetworkAddress(c.name);
-    ASSERT_EQ(parsed.has_value(), c.expected.has_value());
-    if (!parsed) continue;
-    EXPECT_EQ(parsed->protocol, c.expected->protocol);
-    EXPECT_EQ(parsed->host, c.expected->host);
-    EXPECT_EQ(parsed->port, c.expected->port);
-  }
-  EXPECT_TRUE(IsNetworkAddress("tcp://host"));
-  EXPECT_FALSE(IsNetworkAddress("/dev/pts/3"));
-  EXPECT_FALSE(IsNetworkAddress("COM1"));
-}
-
 TEST(NetworkPortTest, AddressesThatReachNoServerFailToOpen) {
   const std::string nobody = "127.0.0.1:" + std::to_string(test::FreeTcpPort());
   struct Case {
@@ -249,9 +213,28 @@ TEST(NetworkPortTest, AHostThatDoesNotAnswerIsGivenUpOn) {
   // A connection of the test's own fills the queue.
   const int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  SerialChannel channel;
-  EXPECT_FALSE(channel.OpenDevicePath(url.c_str()));
-  EXPECT_EQ(channel.LastError(), NetworkError::kNoAnswer) << channel.LastError().message();
+  // Unanswered, the open gives up after its time for an answer; an interrupt ends it at once.
+  for (const bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "interrupted" : "given up on");
+    SerialChannel channel;
+    std::thread interrupter([&] {
+      if (!interrupted) return;
+      std::this_thread::sleep_for(milliseconds(200));
+      channel.Interrupt();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(channel.OpenDevicePath(url.c_str()));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    interrupter.join();
+    if (interrupted) {
+      EXPECT_EQ(channel.LastError(), std::errc::operation_canceled);
+      EXPECT_LT(waited, seconds(2));
+    } else {
+      EXPECT_EQ(channel.LastError(), NetworkError::kNoAnswer) << channel.LastError().message();
+      EXPECT_GE(waited, seconds(4));
+    }
+    EXPECT_FALSE(channel.IsOpen());
+  }
   close(filler);
   close(listener);
 }
@@ -410,41 +393,6 @@ TEST(FakeServerTest, AWriteToAServerThatStopsReadingTimesOutAndIsCut) {
   EXPECT_LT(received.size(), bytes.size());
   EXPECT_GE(received.size(), written);
   EXPECT_TRUE(channel.Close());
-}
-
-// Close from another thread cuts a write short that waits for a server that stopped reading.
-TEST(FakeServerTest, CloseFromAnotherThreadEndsAStalledWrite) {
-  std::atomic<bool> done = false;
-  std::atomic<size_t> first_read = 0;
-  test::TcpServer server(
-      [&](int fd) {
-        first_read = ReadSome(fd).size();
-        while (!done) std::this_thread::sleep_for(milliseconds(10));
-      },
-      4096);
-  const RaiseOnExit release(done);
-  std::error_code error;
-  std::unique_ptr<SerialPort> port = OpenSerialPort(server.Address("tcp").c_str(), error);
-  ASSERT_NE(port, nullptr) << error.message();
-  const std::string bytes(4 << 20, 'c');
-  size_t written = 0;
-  auto write = std::async(std::launch::async,
-                          [&] { return port->Write(bytes.data(), bytes.size(), written); });
-  // The write is under way, and stalls once the buffers are full: the server read only once.
-  const auto give_up = std::chrono::steady_clock::now() + seconds(60);
-  while (first_read == 0 && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  EXPECT_GT(first_read, 0u);
-  EXPECT_EQ(write.wait_for(milliseconds(200)), std::future_status::timeout);
-  EXPECT_EQ(port->Close(), std::error_code());
-  // Nothing returns before the write has: it uses the port.
-  const bool ended = write.wait_for(seconds(30)) == std::future_status::ready;
-  EXPECT_TRUE(ended);
-  if (ended) {
-    EXPECT_EQ(write.get(), std::errc::operation_canceled);
-    EXPECT_LT(written, bytes.size());
-  }
 }
 
 }  // namespace

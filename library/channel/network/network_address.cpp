@@ -1,5 +1,4 @@
-// Network addresses and the errors of network ports; the port itself is serial_port_network.cpp.
-#include "network_port.h"
+#include "network/network_address.h"
 
 #include <strings.h>
 

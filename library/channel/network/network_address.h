@@ -1,5 +1,6 @@
-// Network ports (Linux): a serial port that a port server such as ser2net serves over TCP, named
-// by an address in the place of a device file, in VANTREL_COMn or given to --device:
+// The addresses and errors of network ports: a serial port that a port server such as ser2net
+// serves over TCP (network_port.h) is named by an address in the place of a device file, in
+// VANTREL_COMn or given to --device:
 //
 //   rfc2217://HOST:PORT   Telnet with the COM port option of RFC 2217, which carries the line
 //                         settings to the server's port
@@ -8,15 +9,12 @@
 // HOST is a name, an IPv4 address or an IPv6 address in brackets ([::1]).
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
 namespace vantrel {
-
-class SerialPort;
 
 enum class NetworkProtocol { kRfc2217, kRawTcp };
 
@@ -52,11 +50,6 @@ enum class NetworkError {
 
 const std::error_category& NetworkCategory();
 std::error_code make_error_code(NetworkError error);
-
-// Connects to the server at address and, for RFC 2217, agrees the options with it and learns
-// the rate its port runs at; every step is bounded in time. Returns the open port, or null with
-// error saying why: EBUSY when the server hangs up at once (it serves another client).
-std::unique_ptr<SerialPort> OpenNetworkPort(const char* address, std::error_code& error);
 
 }  // namespace vantrel
 

@@ -1,4 +1,4 @@
-#include "serial_system_calls_posix.h"
+#include "posix/serial_system_calls_posix.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "telnet_codec.h"
+#include "network/telnet_codec.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-// The serial port on Windows, through the Win32 communications functions.
+// The device back-end on Windows: a serial port through the Win32 communications functions.
 #include <windows.h>
 
 #include "serial_port.h"
@@ -6,7 +6,8 @@
 namespace vantrel {
 namespace {
 
-// No two of the port's system calls overlap, in whatever thread they are made.
+// Guards the serial driver: no two calls into it overlap anywhere in the process, even on
+// different channels (the contract in serial_port.h). Held for the whole of each call.
 SRWLOCK g_system_call_lock = SRWLOCK_INIT;
 
 // Makes one system call under the process-wide lock, with the system's error boxes off, and
@@ -150,7 +151,10 @@ std::error_code Win32SerialPort::Write(const void* bytes, size_t count, size_t& 
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error) {
+// The port has no wake yet: the channel checks the interrupt before each operation, and a write
+// ends by its deadline.
+std::unique_ptr<SerialPort> OpenDevicePort(const char* device_path, PortInterrupt&,
+                                           std::error_code& error) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   // Share mode 0: a port that any handle holds cannot be opened again. Not overlapped: every
   // later call on the handle is synchronous.
@@ -164,15 +168,6 @@ std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_c
     return nullptr;
   }
   return std::make_unique<Win32SerialPort>(handle);
-}
-
-// Windows knows the port names itself: CreateFileA takes "COMn" as it is.
-std::string DevicePathForPortName(const char* port_name, std::error_code& error) {
-  if (port_name == nullptr) {
-    error = std::make_error_code(std::errc::no_such_device);
-    return {};
-  }
-  return port_name;
 }
 
 }  // namespace vantrel

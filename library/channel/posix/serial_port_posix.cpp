@@ -1,4 +1,4 @@
-// The serial port on Linux, through termios.
+// The device back-end on Linux: a serial port through termios.
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -8,17 +8,16 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
-#include "network_port.h"
+#include "posix/serial_system_calls_posix.h"
 #include "serial_port.h"
-#include "serial_system_calls_posix.h"
 
 namespace vantrel {
 namespace {
 
-// No two of the port's system calls overlap, in whatever thread they are made.
+// Guards the serial driver: no two calls into it overlap anywhere in the process, even on
+// different channels (the contract in serial_port.h). Held for the whole of each call.
 std::mutex& SystemCallLock() {
   static std::mutex lock;
   return lock;
@@ -33,10 +32,6 @@ auto Guarded(Call&& call) {
   auto result = call();
   const int error = result == -1 ? errno : 0;
   return std::pair{result, error};
-}
-
-std::error_code Errno(int error) {
-  return {error, std::generic_category()};
 }
 
 struct SpeedCode {
@@ -86,10 +81,6 @@ std::optional<tcflag_t> SizeFlag(DataBits data_bits) {
   return std::nullopt;
 }
 
-// Below the lowest rate the library sets, so a port whose rate cannot be read still gets time
-// enough.
-constexpr uint32_t kFallbackBaudRate = 300;
-
 // Releases what an open took: the lock, then the descriptor. A child process forked meanwhile
 // shares the descriptor and with it the lock, which only the explicit unlock takes back from it.
 std::error_code Release(int fd) {
@@ -102,7 +93,7 @@ std::error_code Release(int fd) {
 
 class PosixSerialPort final : public SerialPort {
  public:
-  explicit PosixSerialPort(int fd) : fd_(fd) {}
+  PosixSerialPort(int fd, PortInterrupt& interrupt) : fd_(fd), interrupt_(interrupt) {}
 
   std::error_code SetBaudRate(uint32_t baud_rate) override {
     speed_t code = 0;
@@ -177,6 +168,7 @@ class PosixSerialPort final : public SerialPort {
   std::error_code AwaitSent(uint32_t baud_rate, std::chrono::steady_clock::time_point give_up);
 
   int fd_;
+  PortInterrupt& interrupt_;  // the channel's, whose wake every wait polls
 };
 
 // A write on Windows ends when the driver has sent the bytes, not when it has queued them; so
@@ -192,15 +184,20 @@ std::error_code PosixSerialPort::AwaitSent(uint32_t baud_rate,
       return {};
     }
     const auto now = std::chrono::steady_clock::now();
-    if (now >= give_up) return std::make_error_code(std::errc::timed_out);
+    if (now >= give_up) return kTimedOut;
     const auto wire_time = std::chrono::milliseconds(1 + int64_t{queued} * 10 * 1000 / baud_rate);
     const std::chrono::steady_clock::duration pause =
         std::min(wire_time, std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::min(pause, give_up - now));
+    // A pause that an interrupt ends; the driver is not called, so the lock is not taken.
+    pollfd wake{interrupt_.wake(), POLLIN, 0};
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(pause, give_up - now));
+    if (calls.poll(&wake, 1, static_cast<int>(wait.count())) > 0 && interrupt_.Take()) {
+      return kCancelled;
+    }
   }
 }
 
-// Hands the bytes to the driver, waiting for room in it until give_up.
+// Hands the bytes to the driver, waiting for room in it until give_up or an interrupt.
 std::error_code PosixSerialPort::Send(const unsigned char* bytes, size_t count,
                                       std::chrono::steady_clock::time_point give_up,
                                       size_t& written) {
@@ -218,13 +215,15 @@ std::error_code PosixSerialPort::Send(const unsigned char* bytes, size_t count,
     // The driver's buffer is full (or it took nothing): wait until it has room or time runs out.
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::make_error_code(std::errc::timed_out);
-    pollfd wait{fd_, POLLOUT, 0};
+    if (left.count() <= 0) return kTimedOut;
+    pollfd waits[] = {{fd_, POLLOUT, 0}, {interrupt_.wake(), POLLIN, 0}};
     auto [ready, poll_error] =
-        Guarded([&] { return calls.poll(&wait, 1, static_cast<int>(left.count())); });
+        Guarded([&] { return calls.poll(waits, 2, static_cast<int>(left.count())); });
     if (ready == -1 && poll_error != EINTR) return Errno(poll_error);
-    if (ready == 0) return std::make_error_code(std::errc::timed_out);
-    if (ready > 0 && (wait.revents & POLLOUT) == 0 && (wait.revents & (POLLHUP | POLLERR)) != 0) {
+    if (ready == 0) return kTimedOut;
+    if (ready > 0 && waits[1].revents != 0 && interrupt_.Take()) return kCancelled;
+    const short revents = waits[0].revents;
+    if (ready > 0 && (revents & POLLOUT) == 0 && (revents & (POLLHUP | POLLERR)) != 0) {
       return std::make_error_code(std::errc::io_error);
     }
   }
@@ -246,7 +245,7 @@ std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& 
 
   std::error_code error = Send(static_cast<const unsigned char*>(bytes), count, give_up, written);
   if (!error) error = AwaitSent(baud_rate, give_up);
-  if (error == std::errc::timed_out) {
+  if (error == kTimedOut || error == kCancelled) {
     // The caller is told that the text failed, so the rest of it must not go out later: it would
     // reach the display ahead of the next text. Only what already went out stays sent.
     Guarded([&] { return calls.flush_output(fd_); });
@@ -256,8 +255,8 @@ std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& 
 
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_code& error) {
-  if (IsNetworkAddress(device_path)) return OpenNetworkPort(device_path, error);
+std::unique_ptr<SerialPort> OpenDevicePort(const char* device_path, PortInterrupt& interrupt,
+                                           std::error_code& error) {
   const PosixSerialCalls& calls = SerialCalls();
   // O_NOCTTY: the port never becomes our controlling terminal, so a hang-up sends us no SIGHUP.
   // O_NONBLOCK: writes wait in poll, where their time limit bounds them.
@@ -295,7 +294,7 @@ std::unique_ptr<SerialPort> OpenSerialPort(const char* device_path, std::error_c
   if (int e = Guarded([&] { return calls.tcsetattr(fd, TCSANOW, &attributes); }).second) {
     return fail(e);
   }
-  return std::make_unique<PosixSerialPort>(fd);
+  return std::make_unique<PosixSerialPort>(fd, interrupt);
 }
 
 }  // namespace vantrel

@@ -1,0 +1,23 @@
+// The network back-end: a serial port that a port server serves over TCP, raw or with the COM
+// port option of RFC 2217, at an address of network_address.h. Linux builds it
+// (network_port.cpp); the Windows build has none yet, and its win32/network_port_win32.cpp
+// refuses every address.
+#pragma once
+
+#include <memory>
+#include <system_error>
+
+namespace vantrel {
+
+class PortInterrupt;
+class SerialPort;
+
+// Connects to the server at address and, for RFC 2217, agrees the options with it and learns
+// the rate its port runs at; every step is bounded in time, and every wait of the open and of
+// the port's operations ends at interrupt, which must outlive the port. Returns the open port,
+// or null with error saying why: EBUSY when the server hangs up at once (it serves another
+// client), ChannelError::kNoNetworkPorts (channel_error.h) in a build without this back-end.
+std::unique_ptr<SerialPort> OpenNetworkPort(const char* address, PortInterrupt& interrupt,
+                                            std::error_code& error);
+
+}  // namespace vantrel

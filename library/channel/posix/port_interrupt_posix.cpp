@@ -1,0 +1,44 @@
+// The interrupt's wake on Linux: an eventfd, which every wait of the posix and network ports
+// polls.
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "port_interrupt.h"
+#include "serial_port.h"
+
+namespace vantrel {
+
+PortInterrupt::~PortInterrupt() {
+  if (const int wake = wake_.load(); wake != -1) close(wake);
+}
+
+std::error_code PortInterrupt::MakeWake() {
+  if (wake_.load() != -1) return {};
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake == -1) return Errno(errno);
+  wake_.store(wake);
+  return {};
+}
+
+void PortInterrupt::Request() noexcept {
+  requested_.store(true);
+  if (const int wake = wake_.load(); wake != -1) {
+    const int saved = errno;
+    const uint64_t one = 1;
+    static_cast<void>(write(wake, &one, sizeof one));
+    errno = saved;
+  }
+}
+
+bool PortInterrupt::Take() noexcept {
+  if (const int wake = wake_.load(); wake != -1) {
+    uint64_t count = 0;
+    static_cast<void>(read(wake, &count, sizeof count));  // non-blocking: one read empties it
+  }
+  return requested_.exchange(false);
+}
+
+}  // namespace vantrel
