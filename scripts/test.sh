@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 
 # Asked once; every test of the run takes the answer from here.
-if answer=$(scripts/x86-32.sh probe); then
+if answer=$(testing/x86-32.sh probe); then
   echo "32-bit x86 programs: this machine executes them; the 32-bit Windows tests run under Wine"
   export VANTREL_X86_32=yes
 else

@@ -14,7 +14,7 @@ import xml.etree.ElementTree as ET
 # What a test that skipped itself says: GoogleTest's GTEST_SKIP, which the build presets' tests
 # match with SKIP_REGULAR_EXPRESSION, or status 77 from a test whose programs cannot run here.
 SKIP_MARKS = {"SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE=77"}
-# scripts/x86-32.sh's line.
+# testing/x86-32.sh's line.
 SKIP_REASON = re.compile(r"^skipped: (this machine .*?)(?: \(.*\))?$", re.MULTILINE)
 
 

@@ -1,6 +1,6 @@
 # Windows 32-bit, cross-compiled with MinGW-w64. Its programs run under 32-bit Wine where the
 # machine executes 32-bit x86 programs; elsewhere the tests that run them are skipped
-# (scripts/x86-32.sh).
+# (testing/x86-32.sh).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

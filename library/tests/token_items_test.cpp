@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/translation_oracle.h"
+#include "translation_oracle.h"
 #include "translation.h"
 
 namespace vantrel {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "support/translation_oracle.h"
+#include "translation_oracle.h"
 
 namespace vantrel {
 namespace {

@@ -3,7 +3,7 @@
 # installed window on the virtual X server, closes it, and runs the uninstaller, which must leave
 # nothing behind: no file, no Start-menu entry, no registry key.
 #   nsis_install_test.sh INSTALLER WORK_DIR WINEPREFIX WINE_RUN
-# WINEPREFIX is the base that WINE_RUN (scripts/wine-run.sh) is given; 32-bit programs run in
+# WINEPREFIX is the base that WINE_RUN (testing/wine-run.sh) is given; 32-bit programs run in
 # WINEPREFIX-win32. VANTREL_DISPLAY_FILE names the file with the X display's number.
 set -euo pipefail
 installer=$1 work=$2 base=$3 wine_run=$4

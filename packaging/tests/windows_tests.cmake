@@ -33,7 +33,7 @@ if("NSIS" IN_LIST generators)
   vantrel_add_program_test(
     nsis_install ${CMAKE_CURRENT_SOURCE_DIR}/nsis_install_test.sh
     ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe ${CMAKE_CURRENT_BINARY_DIR}/nsis_install
-    ${VANTREL_WINEPREFIX} ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+    ${VANTREL_WINEPREFIX} ${PROJECT_SOURCE_DIR}/testing/wine-run.sh)
   vantrel_require_display(nsis_install)
   # The test closes the window by its program's name, so no other may run in the prefix.
   set_property(TEST nsis_install APPEND PROPERTY FIXTURES_REQUIRED windows_packages)

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "support/translation_oracle.h"
+#include "translation_oracle.h"
 #include "token_items.h"
 #include "translation.h"
 #include "translation_in_place.h"

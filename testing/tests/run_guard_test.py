@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Every test of a Windows build that runs one of its programs under Wine is guarded as the
-build's bitness needs: in a 32-bit build each starts through scripts/x86-32.sh and, where the
+build's bitness needs: in a 32-bit build each starts through testing/x86-32.sh and, where the
 machine cannot execute 32-bit x86 programs, ends as skipped (status 77, which ctest takes as a
 skip) with the reason; in a 64-bit build none is guarded, as 64-bit Wine runs everywhere.
 

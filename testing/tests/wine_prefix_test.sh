@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A Wine prefix that a killed run left half made, or that other Wine packages made, is made anew
-# by scripts/wine-run.sh, and its COM ports follow the map again.
+# by testing/wine-run.sh, and its COM ports follow the map again.
 #   wine_prefix_test.sh WINE_RUN WORK_DIR win32|win64
 set -euo pipefail
 wine_run=$1 work=$2 arch=$3

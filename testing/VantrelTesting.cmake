@@ -1,3 +1,8 @@
+# How the tests run, for every folder's tests: GoogleTest, Wine for the Windows builds (with the
+# guard of the 32-bit programs), the virtual X server, and ptyhost. What the tests share lives
+# beside this file: support/ (the C++ test-support library), tools/ (ptyhost), the Wine and X
+# scripts, and tests/ (the tests of this machinery).
+
 # GoogleTest: Debian's package on Linux; built from its sources for the Windows builds.
 if(CMAKE_CROSSCOMPILING)
   if(EXISTS /usr/src/googletest/CMakeLists.txt)
@@ -20,7 +25,7 @@ if(WIN32 AND VANTREL_WINE_RUNNABLE)
   # A test gets a display only from the virtual X server (vantrel_require_display), never from
   # the environment ctest runs in.
   set(VANTREL_WINE_RUN /usr/bin/env -u DISPLAY VANTREL_WINEPREFIX=${VANTREL_WINEPREFIX}
-                       ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+                       ${PROJECT_SOURCE_DIR}/testing/wine-run.sh)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VANTREL_WINE_RUN})
 endif()
 
@@ -30,7 +35,7 @@ endif()
 if(WIN32 AND VANTREL_WINE_RUNNABLE)
   include(ExternalProject)
   set(host_dir ${CMAKE_BINARY_DIR}/host)
-  set(VANTREL_PTYHOST ${host_dir}/library/tests/tools/ptyhost)
+  set(VANTREL_PTYHOST ${host_dir}/testing/tools/ptyhost)
   set(VANTREL_HOST_VANTREL ${host_dir}/cli/vantrel)
   ExternalProject_Add(
     vantrel_host_tools
@@ -41,6 +46,8 @@ if(WIN32 AND VANTREL_WINE_RUNNABLE)
     BUILD_ALWAYS ON
     BUILD_BYPRODUCTS ${VANTREL_PTYHOST} ${VANTREL_HOST_VANTREL}
     INSTALL_COMMAND "")
+elseif(NOT WIN32)
+  set(VANTREL_PTYHOST $<TARGET_FILE:ptyhost>)
 endif()
 
 set(VANTREL_CAN_RUN_TESTS ON)
@@ -49,11 +56,11 @@ if(WIN32 AND NOT VANTREL_WINE_RUNNABLE)
 endif()
 
 # The programs of a 32-bit Windows build run only where the machine executes 32-bit x86 programs,
-# which some x86-64 kernels do not. Its tests that run one start through scripts/x86-32.sh, which
+# which some x86-64 kernels do not. Its tests that run one start through testing/x86-32.sh, which
 # elsewhere ends them with status 77 and the reason: ctest reports them as skipped.
 set(VANTREL_RUN_GUARD)
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(VANTREL_RUN_GUARD ${PROJECT_SOURCE_DIR}/scripts/x86-32.sh run)
+  set(VANTREL_RUN_GUARD ${PROJECT_SOURCE_DIR}/testing/x86-32.sh run)
 endif()
 
 # Adds a test that runs programs of this build, as add_test(NAME name COMMAND ...) does: a target
@@ -87,15 +94,15 @@ endfunction()
 
 # A virtual X server for the tests that show windows, started once for the whole test run as a
 # fixture: tests that need it name it with vantrel_require_display, and find its display number in
-# the file that VANTREL_DISPLAY_FILE names (scripts/wine-run.sh reads it).
+# the file that VANTREL_DISPLAY_FILE names (testing/wine-run.sh reads it).
 function(vantrel_require_display)
   set(dir ${CMAKE_BINARY_DIR}/xvfb)
   # One server for the whole tree: a test named in one folder is unknown to if(TEST) in another.
   get_property(made GLOBAL PROPERTY VANTREL_DISPLAY_FIXTURE)
   if(NOT made)
     set_property(GLOBAL PROPERTY VANTREL_DISPLAY_FIXTURE ON)
-    add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh start ${dir})
-    add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb.sh stop ${dir})
+    add_test(NAME xvfb_start COMMAND ${PROJECT_SOURCE_DIR}/testing/xvfb.sh start ${dir})
+    add_test(NAME xvfb_stop COMMAND ${PROJECT_SOURCE_DIR}/testing/xvfb.sh stop ${dir})
     set_tests_properties(xvfb_start PROPERTIES FIXTURES_SETUP display)
     set_tests_properties(xvfb_stop PROPERTIES FIXTURES_CLEANUP display)
   endif()

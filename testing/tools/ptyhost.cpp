@@ -4,7 +4,7 @@
 //   ptyhost [--port N]... [--stall N]... [--capture-dir DIR] -- COMMAND ARGS...
 //
 // For each --port N (1 to 8) it opens a pseudo-terminal pair and exports VANTREL_COMN (read by
-// the Linux serial channel) and VANTREL_WINE_COMN (read by scripts/wine-run.sh) as the slave's
+// the Linux serial channel) and VANTREL_WINE_COMN (read by testing/wine-run.sh) as the slave's
 // path, and VANTREL_CAPTURE_DIR as DIR. It then runs COMMAND, waits for it, drains the ports and
 // exits with COMMAND's status (128 + signal number when a signal ended it).
 //

@@ -6,7 +6,7 @@
 # COM9): programs under test open COM1 to COM8 only.
 #
 # A 32-bit program (PE32) runs under 32-bit Wine, in a win32 prefix of its own
-# ($VANTREL_WINEPREFIX-win32), where the machine executes 32-bit x86 programs (scripts/x86-32.sh);
+# ($VANTREL_WINEPREFIX-win32), where the machine executes 32-bit x86 programs (testing/x86-32.sh);
 # elsewhere it is skipped with the reason and status 77. A 64-bit one (PE32+) runs under 64-bit
 # Wine. A program named without a
 # path (one of Wine's own, such as reg) runs in the 32-bit prefix when VANTREL_WINE_ARCH is
