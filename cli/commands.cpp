@@ -7,7 +7,6 @@
 #include <iostream>
 #include <memory>
 #include <new>
-#include <span>
 #include <string_view>
 
 #include "exit_status.h"
@@ -70,11 +69,9 @@ void AddStrictFlag(CLI::App* command, bool& strict) {
 }
 
 // Warns about the items of the text that give no bytes; with strict they stop the command
-// before anything is done (done: what would have been, such as "sent"). Notes the pauses after
-// named items in pacing, which may be null when there are no delays.
-void CheckItemsOrExit(std::string_view text, bool strict, const char* done,
-                      std::span<const NamedDelay> delays = {}, Pacing* pacing = nullptr) {
-  const size_t silent = CheckItems(text, delays, pacing, std::cerr);
+// before anything is done (done: what would have been, such as "sent").
+void CheckItemsOrExit(std::string_view text, bool strict, const char* done) {
+  const size_t silent = WarnAboutSilentItems(text, std::cerr);
   if (strict && silent > 0) {
     std::cerr << "vantrel: --strict: " << silent << (silent == 1 ? " item gives" : " items give")
               << " no bytes, so nothing is " << done << "\n";
@@ -194,7 +191,10 @@ void AddSendCommand(CLI::App& app) {
     }
 
     TextBuffer text = ReadTextOrExit(options->input);
-    if (!options->raw) CheckItemsOrExit(text.view(), options->strict, "sent", delays, &send.pacing);
+    if (!options->raw) {
+      CheckItemsOrExit(text.view(), options->strict, "sent");
+      AddPausesAfterNamedItems(text.view(), delays, send.pacing);
+    }
     const std::string_view bytes = BytesOf(text, options->raw);
     const std::chrono::duration<double> pauses = send.pacing.Total(bytes.size());
     send.show_progress =
