@@ -181,7 +181,7 @@ void AddSendCommand(CLI::App& app) {
       Exit(status);
     }
     std::string unused;
-    SendOptions send;
+    WriteOptions send;
     if (!options->byte_delay.empty()) {
       send.pacing.byte_delay = *ParseMilliseconds(options->byte_delay, unused);
     }
