@@ -87,6 +87,7 @@ std::optional<NamedDelay> ParseNamedDelay(std::string_view text, std::string& er
 
 void AddPausesAfterNamedItems(std::string_view text, std::span<const NamedDelay> delays,
                               Pacing& pacing) {
+  if (delays.empty()) return;  // the text need not be read
   VisitTokenItems(text, [&](const TokenItem& item) {
     if (item.byte_count == 0 || item.output_position == kReadAgain) return;
     for (const NamedDelay& delay : delays) {

@@ -1,11 +1,19 @@
 #include "send.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
 #include "chunked_writer.h"
+#include "command_text.h"
 #include "line_rules.h"
 #include "line_settings.h"
+#include "pacing.h"
 #include "port_status.h"
+#include "progress.h"
 #include "serial_channel.h"
 #include "serial_port_names.h"
 #include "stop_signals.h"
@@ -18,14 +26,8 @@ ExitStatus Report(const Failure& failure, std::ostream& err) {
   return failure.status;
 }
 
-bool OpenTarget(SerialChannel& channel, const SendTarget& target) {
-  if (!target.device.empty()) return channel.OpenDevicePath(target.device.c_str());
-  const std::string name = "COM" + std::to_string(target.port);
-  return channel.Open(name.c_str());
-}
-
-}  // namespace
-
+// Reports an invalid port or baud rate on err (with the accepted values) and returns its status;
+// kOk when both are valid.
 ExitStatus CheckTarget(const SendTarget& target, std::ostream& err) {
   if (target.device.empty() && !IsPortNumber(target.port)) {
     err << "vantrel: invalid port " << target.port << ": ports are 1 to " << kPortCount << "\n";
@@ -39,6 +41,51 @@ ExitStatus CheckTarget(const SendTarget& target, std::ostream& err) {
   return ExitStatus::kOk;
 }
 
+// The pauses asked for: --byte-delay after every byte, and --delay-after after the bytes of the
+// items it names in text, as yet untranslated. The command line has checked the options.
+Pacing PacingFor(const SendRequest& request, std::string_view text) {
+  std::string unused;
+  Pacing pacing;
+  if (!request.byte_delay.empty()) {
+    pacing.byte_delay = *ParseMilliseconds(request.byte_delay, unused);
+  }
+  std::vector<NamedDelay> delays;
+  for (const std::string& delay : request.delays_after) {
+    delays.push_back(*ParseNamedDelay(delay, unused));
+  }
+  // A raw text has no items to pause after (and the command line keeps --delay-after from it).
+  if (!request.text.raw) AddPausesAfterNamedItems(text, delays, pacing);
+  return pacing;
+}
+
+// Whether the write of count bytes shows a progress line: when standard error is a terminal and
+// the write, pauses included, takes longer than about a second.
+bool ShowsProgress(size_t count, int baud_rate, const Pacing& pacing) {
+  const std::chrono::duration<double> pauses = pacing.Total(count);
+  return isatty(STDERR_FILENO) == 1 &&
+         WantsProgress(count, static_cast<uint32_t>(baud_rate), pauses.count());
+}
+
+bool OpenTarget(SerialChannel& channel, const SendTarget& target) {
+  if (!target.device.empty()) return channel.OpenDevicePath(target.device.c_str());
+  const std::string name = "COM" + std::to_string(target.port);
+  return channel.Open(name.c_str());
+}
+
+// Why the channel did not open, naming the programs that hold a busy device.
+Failure OpenFailureOf(const SerialChannel& channel, const PortLabel& label) {
+  const std::error_code error = channel.LastError();
+  std::vector<Holder> holders;
+  if (error == std::errc::device_or_resource_busy ||
+      error == std::errc::resource_unavailable_try_again) {
+    holders = FindBusyHolders(label.device);
+  }
+  return OpenFailure(label, error, holders);
+}
+
+// Opens the target, applies the line settings, writes bytes and closes it. The target has
+// passed CheckTarget. Failures are reported on err, naming the port and its device. A send that
+// a signal stops says on err how many bytes went, closes the port and returns StatusAfterSignal.
 ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const WriteOptions& options,
                      std::ostream& err) {
   PortLabel label;
@@ -50,15 +97,7 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
   }
 
   SerialChannel channel;
-  if (!OpenTarget(channel, target)) {
-    const std::error_code error = channel.LastError();
-    std::vector<Holder> holders;
-    if (error == std::errc::device_or_resource_busy ||
-        error == std::errc::resource_unavailable_try_again) {
-      holders = FindBusyHolders(label.device);
-    }
-    return Report(OpenFailure(label, error, holders), err);
-  }
+  if (!OpenTarget(channel, target)) return Report(OpenFailureOf(channel, label), err);
   // The library looks at none of the settings' outcomes; here a refused baud rate stops the
   // send, as a device that takes no line settings is no serial port.
   if (const std::error_code refused = ApplyLineSettings(
@@ -78,6 +117,26 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
     return StatusAfterSignal(*options.stop_signal);
   }
   return ExitStatus::kOk;
+}
+
+}  // namespace
+
+ExitStatus RunSend(const SendRequest& request, std::ostream& err) {
+  // Wrong numbers are reported before any input is read, so a script learns of them at once.
+  if (const ExitStatus status = CheckTarget(request.target, err); status != ExitStatus::kOk) {
+    return status;
+  }
+  TextBuffer text;
+  if (const ExitStatus status = ReadCheckedText(request.text, "sent", text, err);
+      status != ExitStatus::kOk) {
+    return status;
+  }
+  WriteOptions write{.pacing = PacingFor(request, text.view())};
+  const std::string_view bytes = BytesOf(text, request.text.raw);
+  write.show_progress = ShowsProgress(bytes.size(), request.target.baud_rate, write.pacing);
+  const StopSignals stop_signals;
+  write.stop_signal = &StopSignals::Caught();
+  return SendBytes(request.target, bytes, write, err);
 }
 
 }  // namespace vantrel::cli

@@ -1,13 +1,13 @@
-// Sending bytes to a port as one press of the window does: open, apply the settings, write,
-// close.
+// The send verb: a text from the command line, translated, written to a port as one press of the
+// window does (open, apply the settings, write, close), with the pauses and the progress line
+// asked for, until it is done or a stop signal comes.
 #pragma once
 
 #include <iosfwd>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "chunked_writer.h"
-#include "exit_status.h"
+#include "command_text.h"
 
 namespace vantrel::cli {
 
@@ -17,15 +17,18 @@ struct SendTarget {
   std::string device;    // a device named directly, or empty
 };
 
-// Reports an invalid port or baud rate on err (with the accepted values) and returns its status;
-// kOk when both are valid.
-ExitStatus CheckTarget(const SendTarget& target, std::ostream& err);
+// What `vantrel send` is asked to do, as its options give it.
+struct SendRequest {
+  CommandText text;
+  SendTarget target;
+  // --byte-delay MS and each --delay-after NAME=MS, as the command line has checked them.
+  std::string byte_delay;
+  std::vector<std::string> delays_after;
+};
 
-// Opens the target, applies the line settings, writes bytes and closes it. The target must have
-// passed CheckTarget, which the send command runs before it reads any input. Failures are
-// reported on err, naming the port and its device. A send that a signal stops says on err how
-// many bytes went, closes the port and returns StatusAfterSignal.
-ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const WriteOptions& options,
-                     std::ostream& err);
+// Sends the request's text. An invalid port or baud rate is reported before any input is read;
+// every failure is reported on err, naming the port and its device. A send that SIGINT or SIGTERM
+// stops says on err how many bytes went and closes the port. Returns the exit status.
+ExitStatus RunSend(const SendRequest& request, std::ostream& err);
 
 }  // namespace vantrel::cli
