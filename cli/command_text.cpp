@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "item_check.h"
 #include "translation_in_place.h"
@@ -11,6 +12,7 @@
 namespace vantrel::cli {
 namespace {
 
+// The text that input names; none named at all is a usage error.
 ExitStatus ReadGivenText(const TextInput& input, TextBuffer& text, std::ostream& err) {
   if (input.words.empty() && input.file.empty()) {
     err << "vantrel: no text: give TEXT, -f FILE, or - to read standard input\n";
