@@ -19,6 +19,7 @@ TEST(WarnAboutSilentItemsTest, NamesEachSilentItemWithItsPlaceAndCountsThem) {
   };
   const Case cases[] = {
       {"ab<CLS>cd<cls,QDA_LINE2>x", 0, ""},
+      {"<CLEAR><12>x<60>CLS>y<60,CLS>", 0, ""},
       {"<CLSS>hi", 1, "vantrel: unknown code name CLSS at 1:2; did you mean CLS?\n"},
       {"<CLS>a\n  <_5x,\\\\>", 2,
        "vantrel: malformed cursor position _5x at 2:4: _ takes digits only (<_5> is 69)\n"
