@@ -1,5 +1,6 @@
-// The subcommands of vantrel. Each adds itself to the application; its callback ends the
-// program's work by throwing CLI::RuntimeError with the exit status when that is not 0.
+// The subcommands of vantrel: each adds itself to the application with its options and hands
+// what they ask for to its verb (RunSend, RunTranslate, ...). A verb's exit status other than 0
+// leaves the parse as CLI::RuntimeError, which RunCommandLine turns back into the status.
 #pragma once
 
 #include <CLI/CLI.hpp>

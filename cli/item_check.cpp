@@ -1,8 +1,7 @@
 #include "item_check.h"
 
-#include <algorithm>
-#include <cctype>
 #include <ostream>
+#include <string>
 
 #include "names.h"
 #include "token_items.h"
@@ -53,30 +52,14 @@ std::string SilentItemWarning(std::string_view item, const std::string& place) {
   return warning.append(DidYouMean(item));
 }
 
-bool SameName(std::string_view item, std::string_view name) {
-  return std::equal(item.begin(), item.end(), name.begin(), name.end(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
-  });
-}
-
 }  // namespace
 
-size_t CheckItems(std::string_view text, std::span<const NamedDelay> delays, Pacing* pacing,
-                  std::ostream& err) {
+size_t WarnAboutSilentItems(std::string_view text, std::ostream& err) {
   PlaceFinder place(text);
   size_t silent = 0;
   VisitTokenItems(text, [&](const TokenItem& item) {
-    if (item.byte_count == 0) {
-      if (++silent <= kMostItemWarnings) {
-        err << "vantrel: " << SilentItemWarning(item.text, place(item.position)) << "\n";
-      }
-      return;
-    }
-    if (item.output_position == kReadAgain) return;
-    for (const NamedDelay& delay : delays) {
-      if (SameName(item.text, delay.name)) {
-        pacing->AddPause(item.output_position + item.byte_count, delay.length);
-      }
+    if (item.byte_count == 0 && ++silent <= kMostItemWarnings) {
+      err << "vantrel: " << SilentItemWarning(item.text, place(item.position)) << "\n";
     }
   });
   if (silent > kMostItemWarnings) {

@@ -1,13 +1,10 @@
-// What the sender learns from the items of a text's tokens before it translates the text: the
-// items that yield no bytes, reported as warnings, and where the pauses after named items fall.
+// The items of a text's tokens that yield no bytes, which the sender names before it translates
+// the text: a misspelt code name would otherwise vanish from what the module receives.
 #pragma once
 
 #include <cstddef>
 #include <iosfwd>
-#include <span>
 #include <string_view>
-
-#include "pacing.h"
 
 namespace vantrel::cli {
 
@@ -17,9 +14,7 @@ inline constexpr size_t kMostItemWarnings = 20;
 // Names each item of text that yields no bytes on err, with where it is and what it may have
 // been meant as:
 //   vantrel: unknown code name CLSS at 1:2; did you mean CLS?
-// and adds to pacing a pause after the bytes of each item that delays name (pacing may be null
-// when delays is empty). Returns how many items yield no bytes.
-size_t CheckItems(std::string_view text, std::span<const NamedDelay> delays, Pacing* pacing,
-                  std::ostream& err);
+// Returns how many items yield no bytes.
+size_t WarnAboutSilentItems(std::string_view text, std::ostream& err);
 
 }  // namespace vantrel::cli

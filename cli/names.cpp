@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ostream>
 #include <vector>
 
 #include "code_names.h"
@@ -102,6 +103,17 @@ std::string SpecialFormsHelp() {
          "7)\n"
          "  _n      underscore and a number: the byte 64 + n, a cursor position (<_5> is 69)\n"
          "  \\text   backslash and text: the text itself, upper-cased (<\\abc> is 65 66 67)\n";
+}
+
+ExitStatus RunNames(const std::string& filter, std::ostream& out, std::ostream& err) {
+  const std::string list = ListCodeNames(filter);
+  if (list.empty()) {
+    err << "vantrel: no code name contains \"" << filter << "\"\n";
+    return ExitStatus::kFailure;
+  }
+  out << list;
+  if (filter.empty()) out << "\n" << SpecialFormsHelp();
+  return ExitStatus::kOk;
 }
 
 }  // namespace vantrel::cli

@@ -1,10 +1,13 @@
 // The code names a text may use, listed for people.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "exit_status.h"
 
 namespace vantrel::cli {
 
@@ -27,5 +30,10 @@ std::optional<std::string_view> FindCodeName(std::string_view name);
 
 // One line for each form an item may take besides a code name.
 std::string SpecialFormsHelp();
+
+// The names verb: lists the code names that contain filter on out, as ListCodeNames does, with
+// the special forms after the whole table. A filter that keeps no name is reported on err.
+// Returns the exit status.
+ExitStatus RunNames(const std::string& filter, std::ostream& out, std::ostream& err);
 
 }  // namespace vantrel::cli

@@ -1,12 +1,23 @@
 #include "pacing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 #include "names.h"
+#include "token_items.h"
 
 namespace vantrel::cli {
+namespace {
+
+bool SameName(std::string_view item, std::string_view name) {
+  return std::equal(item.begin(), item.end(), name.begin(), name.end(), [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+  });
+}
+
+}  // namespace
 
 void Pacing::AddPause(size_t after, Microseconds length) {
   if (!pauses.empty() && pauses.back().after == after) {
@@ -72,6 +83,19 @@ std::optional<NamedDelay> ParseNamedDelay(std::string_view text, std::string& er
   const std::optional<Microseconds> length = ParseMilliseconds(text.substr(equals + 1), error);
   if (!length) return std::nullopt;
   return NamedDelay{std::string(*code_name), *length};
+}
+
+void AddPausesAfterNamedItems(std::string_view text, std::span<const NamedDelay> delays,
+                              Pacing& pacing) {
+  if (delays.empty()) return;  // the text need not be read
+  VisitTokenItems(text, [&](const TokenItem& item) {
+    if (item.byte_count == 0 || item.output_position == kReadAgain) return;
+    for (const NamedDelay& delay : delays) {
+      if (SameName(item.text, delay.name)) {
+        pacing.AddPause(item.output_position + item.byte_count, delay.length);
+      }
+    }
+  });
 }
 
 }  // namespace vantrel::cli

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,11 @@ std::optional<Microseconds> ParseMilliseconds(std::string_view text, std::string
 
 // Parses "NAME=MS": NAME a code name (any case), MS as ParseMilliseconds takes it.
 std::optional<NamedDelay> ParseNamedDelay(std::string_view text, std::string& error);
+
+// Adds to pacing a pause after the bytes of each item of text (as yet untranslated) that one of
+// delays names, at the place those bytes take in the translated text. An item whose bytes are
+// read again is not yet where its bytes go, and gets none.
+void AddPausesAfterNamedItems(std::string_view text, std::span<const NamedDelay> delays,
+                              Pacing& pacing);
 
 }  // namespace vantrel::cli

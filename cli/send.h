@@ -1,15 +1,13 @@
-// Sending bytes to a port as one press of the window does: open, apply the settings, write,
-// close.
+// The send verb: a text from the command line, translated, written to a port as one press of the
+// window does (open, apply the settings, write, close), with the pauses and the progress line
+// asked for, until it is done or a stop signal comes.
 #pragma once
 
-#include <csignal>
-#include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include "exit_status.h"
-#include "pacing.h"
+#include "command_text.h"
 
 namespace vantrel::cli {
 
@@ -19,25 +17,18 @@ struct SendTarget {
   std::string device;    // a device named directly, or empty
 };
 
-struct SendOptions {
-  Pacing pacing;  // pauses after bytes, or none
-  // Draw a progress line on err while the write runs (the caller decides whether err is a
-  // terminal and the write, pauses included, is long).
-  bool show_progress = false;
-  // Set to a signal's number (by StopSignals) to stop the send between two writes; null when
-  // nothing stops it.
-  const volatile std::sig_atomic_t* stop_signal = nullptr;
+// What `vantrel send` is asked to do, as its options give it.
+struct SendRequest {
+  CommandText text;
+  SendTarget target;
+  // --byte-delay MS and each --delay-after NAME=MS, as the command line has checked them.
+  std::string byte_delay;
+  std::vector<std::string> delays_after;
 };
 
-// Reports an invalid port or baud rate on err (with the accepted values) and returns its status;
-// kOk when both are valid.
-ExitStatus CheckTarget(const SendTarget& target, std::ostream& err);
-
-// Opens the target, applies the line settings, writes bytes and closes it. The target must have
-// passed CheckTarget, which the send command runs before it reads any input. Failures are
-// reported on err, naming the port and its device. A send that a signal stops says on err how
-// many bytes went, closes the port and returns StatusAfterSignal.
-ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const SendOptions& options,
-                     std::ostream& err);
+// Sends the request's text. An invalid port or baud rate is reported before any input is read;
+// every failure is reported on err, naming the port and its device. A send that SIGINT or SIGTERM
+// stops says on err how many bytes went and closes the port. Returns the exit status.
+ExitStatus RunSend(const SendRequest& request, std::ostream& err);
 
 }  // namespace vantrel::cli

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
-
-#include "item_check.h"
 
 namespace vantrel::cli {
 namespace {
@@ -87,8 +84,7 @@ TEST(PacingTest, NamedItemsGetTheirPausesAfterTheirBytes) {
   };
   for (const Case& c : cases) {
     Pacing pacing;
-    std::ostringstream err;
-    EXPECT_EQ(CheckItems(c.text, delays, &pacing, err), 0u) << c.text;
+    AddPausesAfterNamedItems(c.text, delays, pacing);
     EXPECT_EQ(pacing.pauses, c.expected) << c.text;
   }
 }

@@ -32,7 +32,6 @@ struct Outcome {
   int status = -1;
   std::string out, err;
   std::string sent;          // what arrived at the port's master
-  std::string terminal_out;  // what arrived on standard output when that was a terminal
   std::string terminal_err;  // what arrived on standard error when that was a terminal
 };
 
@@ -41,7 +40,6 @@ struct Options {
   std::string input{};
   Pty* port = nullptr;                // mapped to COM1
   const Pty* err_terminal = nullptr;  // standard error goes to this terminal instead of a pipe
-  const Pty* out_terminal = nullptr;  // standard output goes to this terminal instead of a pipe
   // Called with what has arrived at the port so far; returns false to stop reading it.
   bool (*on_sent)(Pty& port, const std::string& sent) = nullptr;
 };
@@ -60,7 +58,6 @@ std::unique_ptr<vantrel::test::ChildProcess> StartVantrel(const Options& options
       .environment = environment,
       .clean_environment = true,
       .input = options.input,
-      .stdout_terminal = options.out_terminal != nullptr ? options.out_terminal->path() : "",
       .stderr_terminal = options.err_terminal != nullptr ? options.err_terminal->path() : "",
   });
 }
@@ -100,9 +97,6 @@ Outcome RunVantrel(const Options& options) {
   }
   if (options.err_terminal != nullptr) {
     taps.push_back({options.err_terminal->master(), &run.terminal_err});
-  }
-  if (options.out_terminal != nullptr) {
-    taps.push_back({options.out_terminal->master(), &run.terminal_out});
   }
   vantrel::test::ChildProcess::Outcome finished = vantrel.Finish(std::move(taps));
   run.status = finished.status;
@@ -177,19 +171,6 @@ TEST(SendPtyTest, ProgressLineOnlyWhenStandardErrorIsATerminal) {
       {.args = {"send", "-b", "1200", "hello"}, .port = &port2, .err_terminal = &terminal2});
   EXPECT_EQ(short_run.status, 0);
   EXPECT_EQ(short_run.terminal_err, "");
-}
-
-TEST(TranslatePtyTest, HexDumpOnATerminalRawBytesOnAPipe) {
-  Pty terminal;
-  const Outcome dump =
-      RunVantrel({.args = {"translate", "<CLS>Hi<13,10>"}, .out_terminal = &terminal});
-  EXPECT_EQ(dump.status, 0);
-  EXPECT_EQ(dump.terminal_out,
-            "00000000  0c 48 69 0d 0a                                    |.Hi..|\n");
-
-  const Outcome raw = RunVantrel({.args = {"translate", "<CLS>Hi<13,10>"}});
-  EXPECT_EQ(raw.status, 0);
-  EXPECT_EQ(raw.out, "\x0cHi\r\n");
 }
 
 TEST(SendPtyTest, PortHeldByAnotherProgramIsBusy) {

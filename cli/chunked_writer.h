@@ -1,0 +1,69 @@
+// One write of all the bytes of a send to an open port, in chunks: so that the progress line can
+// move, pauses fall between the bytes they follow, and a stop signal is seen between two chunks.
+#pragma once
+
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string_view>
+
+#include "pacing.h"
+
+namespace vantrel {
+class SerialChannel;
+}
+
+namespace vantrel::cli {
+
+struct WriteOptions {
+  Pacing pacing;  // pauses after bytes, or none
+  // Draw a progress line on err while the write runs (the caller decides whether err is a
+  // terminal and the write, pauses included, is long).
+  bool show_progress = false;
+  // Set to a signal's number (by StopSignals) to stop the write between two chunks; null when
+  // nothing stops it.
+  const volatile std::sig_atomic_t* stop_signal = nullptr;
+};
+
+// Writes bytes to channel at baud_rate as options say. The channel, bytes, options and err must
+// outlive the writer.
+class ChunkedWriter {
+ public:
+  ChunkedWriter(SerialChannel& channel, std::string_view bytes, uint32_t baud_rate,
+                const WriteOptions& options, std::ostream& err);
+
+  // Writes until all bytes went, a write fails (false; the channel's LastError says why) or a
+  // stop signal came (true, with fewer bytes written).
+  bool Run();
+
+  // How many bytes the device has taken.
+  size_t written() const { return written_; }
+  // Whether a stop signal has come.
+  bool Stopped() const { return options_.stop_signal != nullptr && *options_.stop_signal != 0; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  bool WriteChunk();
+  void Pause(Microseconds length);
+  void SleepUntil(Clock::time_point until);
+  void Draw(bool always);
+
+  SerialChannel& channel_;
+  std::string_view bytes_;
+  uint32_t baud_rate_;
+  const WriteOptions& options_;
+  std::ostream& err_;
+  size_t chunk_;
+  const Microseconds pause_total_;
+  Clock::time_point start_;
+  Clock::time_point last_draw_;
+  size_t written_ = 0;
+  size_t stop_ = 0;  // where the chunk under way ends: the next place with a pause, or the end
+  size_t next_pause_ = 0;  // index into the pacing's named pauses
+  Microseconds paused_{0};
+};
+
+}  // namespace vantrel::cli
