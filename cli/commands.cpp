@@ -10,6 +10,7 @@
 
 #include "exit_status.h"
 #include "library_version.h"
+#include "line_rules.h"
 #include "names.h"
 #include "output.h"
 #include "pacing.h"
@@ -79,10 +80,12 @@ void AddSendCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "send", "Translate the codes in TEXT and write the bytes to a port (open, write, close)");
   AddTextOptions(command, request->text);
-  command->add_option("-p,--port", request->target.port, "Port number, 1 to 8 (COMn)")
+  command
+      ->add_option("-p,--port", request->target.port,
+                   "Port number, " + PortNumbersText() + " (" + kPortNamePrefix + "n)")
       ->type_name("N")
       ->capture_default_str();
-  command->add_option("-b,--baud", request->target.baud_rate, "Baud rate: 1200, 2400, 4800 or 9600")
+  command->add_option("-b,--baud", request->target.baud_rate, "Baud rate: " + BaudRatesText(" or "))
       ->type_name("RATE")
       ->capture_default_str();
   command

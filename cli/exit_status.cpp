@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "line_rules.h"
 #include "network/network_address.h"
 #include "serial_channel.h"
 
@@ -52,8 +53,9 @@ std::string ExitStatusTable() {
          "  1   other failure (unreadable input, output that cannot be written, no matching\n"
          "      name, unexpected system error)\n"
          "  2   usage error (also, with --strict, a text with an item that gives no bytes)\n"
-         "  3   invalid port number (1 to 8)\n"
-         "  4   invalid baud rate (1200, 2400, 4800, 9600)\n"
+         "  3   invalid port number (" +
+         PortNumbersText() + ")\n" + "  4   invalid baud rate (" + BaudRatesText(", ") +
+         ")\n"
          "  5   no such device\n"
          "  6   port busy: held by another program\n"
          "  7   permission denied\n"
@@ -68,8 +70,8 @@ std::string ExitStatusTable() {
 }
 
 std::string Describe(const PortLabel& label) {
-  if (label.port.empty()) return label.device;
-  return label.port + " (" + label.device + ")";
+  if (label.port == 0) return label.device;
+  return PortName(label.port) + " (" + label.device + ")";
 }
 
 Failure OpenFailure(const PortLabel& label, std::error_code error,
@@ -79,8 +81,8 @@ Failure OpenFailure(const PortLabel& label, std::error_code error,
     // The port has no device of its own to use: the same status as a port mapped to nothing.
     return {ExitStatus::kNoSuchDevice,
             what + ": the system console, not used as a port unless chosen on purpose\n" +
-                "hint: to send to it all the same, set VANTREL_" + label.port + "=" + label.device +
-                " or name it with --device " + label.device + "\n"};
+                "hint: to send to it all the same, set " + PortVariable(label.port) + "=" +
+                label.device + " or name it with --device " + label.device + "\n"};
   }
   if (const std::optional<ExitStatus> status = NetworkStatus(error)) {
     const char* cannot = *status == ExitStatus::kNoConnection ? ": cannot connect: " : ": ";
@@ -91,8 +93,8 @@ Failure OpenFailure(const PortLabel& label, std::error_code error,
   }
   if (Is(error, ENOENT) || Is(error, ENOTDIR) || Is(error, ENXIO) || Is(error, ENODEV)) {
     std::string message = what + ": no such device\n";
-    if (!label.port.empty()) {
-      message += "hint: map the port to a device with " + std::string("VANTREL_") + label.port +
+    if (label.port != 0) {
+      message += "hint: map the port to a device with " + PortVariable(label.port) +
                  "=/dev/ttyUSB0, or name the device with --device\n";
     }
     return {ExitStatus::kNoSuchDevice, message};

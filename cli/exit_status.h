@@ -33,10 +33,10 @@ enum class ExitStatus : int {
 // The exit statuses as `vantrel --help` and the manual list them, one per line.
 std::string ExitStatusTable();
 
-// The port a failure concerns: "COM3" and the device it maps to, or a device named directly
-// (port empty).
+// The port a failure concerns: its number and the device it maps to, or a device named directly
+// (port 0).
 struct PortLabel {
-  std::string port;
+  int port = 0;
   std::string device;
 };
 

@@ -173,15 +173,15 @@ std::string PortsReport() {
   std::string report = "PORT  EXISTS  TERMINAL   ACCESS  DEVICE (FROM), HELD BY\n";
   for (int port = 1; port <= kPortCount; ++port) {
     const PortDevice device = DeviceForPort(static_cast<unsigned>(port));
-    const std::string from =
-        device.from_environment ? "VANTREL_COM" + std::to_string(port) : "default";
+    const std::string from = device.from_environment ? PortVariable(port) : "default";
+    const std::string name = PortName(port);
     char columns[64];
     // A network port is named, not connected to: the server would take the connection for a
     // client's, and its port is not ours to look at.
     if (IsNetworkAddress(device.path)) {
       const std::optional<NetworkAddress> address = ParseNetworkAddress(device.path);
-      std::snprintf(columns, sizeof columns, "COM%d  %-6s  %-9s  %-6s  ", port, "-", "network",
-                    "-");
+      std::snprintf(columns, sizeof columns, "%-4s  %-6s  %-9s  %-6s  ", name.c_str(), "-",
+                    "network", "-");
       report += columns + device.path + " (" + from + ") [" +
                 (address ? ProtocolName(address->protocol) : "malformed address") + "]\n";
       continue;
@@ -191,7 +191,7 @@ std::string PortsReport() {
     if (facts.exists) {
       terminal = !facts.character_device ? "no (file)" : facts.tty_driver.empty() ? "no" : "yes";
     }
-    std::snprintf(columns, sizeof columns, "COM%d  %-6s  %-9s  %-6s  ", port,
+    std::snprintf(columns, sizeof columns, "%-4s  %-6s  %-9s  %-6s  ", name.c_str(),
                   facts.exists ? "yes" : "no", terminal.c_str(),
                   !facts.exists      ? "-"
                   : facts.accessible ? "rw"

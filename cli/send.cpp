@@ -30,12 +30,12 @@ ExitStatus Report(const Failure& failure, std::ostream& err) {
 // kOk when both are valid.
 ExitStatus CheckTarget(const SendTarget& target, std::ostream& err) {
   if (target.device.empty() && !IsPortNumber(target.port)) {
-    err << "vantrel: invalid port " << target.port << ": ports are 1 to " << kPortCount << "\n";
+    err << "vantrel: invalid port " << target.port << ": ports are " << PortNumbersText() << "\n";
     return ExitStatus::kInvalidPort;
   }
   if (!IsBaudRate(target.baud_rate)) {
-    err << "vantrel: invalid baud rate " << target.baud_rate
-        << ": rates are 1200, 2400, 4800 and 9600\n";
+    err << "vantrel: invalid baud rate " << target.baud_rate << ": rates are "
+        << BaudRatesText(" and ") << "\n";
     return ExitStatus::kInvalidBaudRate;
   }
   return ExitStatus::kOk;
@@ -66,12 +66,6 @@ bool ShowsProgress(size_t count, int baud_rate, const Pacing& pacing) {
          WantsProgress(count, static_cast<uint32_t>(baud_rate), pauses.count());
 }
 
-bool OpenTarget(SerialChannel& channel, const SendTarget& target) {
-  if (!target.device.empty()) return channel.OpenDevicePath(target.device.c_str());
-  const std::string name = "COM" + std::to_string(target.port);
-  return channel.Open(name.c_str());
-}
-
 // Why the channel did not open, naming the programs that hold a busy device.
 Failure OpenFailureOf(const SerialChannel& channel, const PortLabel& label) {
   const std::error_code error = channel.LastError();
@@ -88,16 +82,20 @@ Failure OpenFailureOf(const SerialChannel& channel, const PortLabel& label) {
 // a signal stops says on err how many bytes went, closes the port and returns StatusAfterSignal.
 ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const WriteOptions& options,
                      std::ostream& err) {
-  PortLabel label;
+  // The port is resolved to its device once: the messages name the device that was opened.
+  PortLabel label{0, target.device};
   if (target.device.empty()) {
-    label = {"COM" + std::to_string(target.port),
-             DeviceForPort(static_cast<unsigned>(target.port)).path};
-  } else {
-    label = {"", target.device};
+    const PortDevice device = DeviceForPort(static_cast<unsigned>(target.port));
+    label = {target.port, device.path};
+    if (const std::error_code refused = CheckPortDevice(device)) {
+      return Report(OpenFailure(label, refused, {}), err);
+    }
   }
 
   SerialChannel channel;
-  if (!OpenTarget(channel, target)) return Report(OpenFailureOf(channel, label), err);
+  if (!channel.OpenDevicePath(label.device.c_str())) {
+    return Report(OpenFailureOf(channel, label), err);
+  }
   // The library looks at none of the settings' outcomes; here a refused baud rate stops the
   // send, as a device that takes no line settings is no serial port.
   if (const std::error_code refused = ApplyLineSettings(

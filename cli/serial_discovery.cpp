@@ -123,7 +123,7 @@ std::string UnmappedDevicesReport(const std::string& root) {
     if (!device.serial.empty()) report += "  serial " + device.serial;
     const std::string& name = device.by_id.empty() ? device.path : device.by_id;
     if (next_free < free_ports.size()) {
-      report += "\n    VANTREL_COM" + std::to_string(free_ports[next_free++]) + "=" + name + "\n";
+      report += "\n    " + PortVariable(free_ports[next_free++]) + "=" + name + "\n";
     } else {
       report += "\n    (every port maps a device: use --device " + name + ")\n";
     }

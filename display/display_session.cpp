@@ -15,6 +15,7 @@
 
 #include "device_link.h"
 #include "display_module.h"
+#include "line_rules.h"
 #include "screen_picture.h"
 #include "terminal_view.h"
 #include "virtual_port.h"
@@ -166,7 +167,7 @@ class Session {
   // Prints the lines that tell senders the device.
   void Announce() const {
     std::printf("%s\n", DisplayTitle(module_, device_).c_str());
-    std::printf("VANTREL_COM1=%s\n", device_.c_str());
+    std::printf("%s=%s\n", PortVariable(1).c_str(), device_.c_str());
     if (!options_.link.empty()) {
       std::printf("linked %s -> %s\n", options_.link.c_str(), device_.c_str());
     }

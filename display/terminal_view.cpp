@@ -1,5 +1,7 @@
 #include "terminal_view.h"
 
+#include "line_rules.h"
+
 namespace vantrel::display {
 namespace {
 
@@ -128,7 +130,7 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
 
   std::string out = kHome;
   out += DisplayTitle(module, device) + "  (Ctrl-C quits)" + kEndOfLine;
-  out += "VANTREL_COM1=" + device + kEndOfLine;
+  out += PortVariable(1) + "=" + device + kEndOfLine;
   out += edge + kEndOfLine;
   for (int row = 0; row < size.rows; ++row) {
     out += "|";

@@ -14,7 +14,7 @@ std::error_code Errno(int value) {
   return {value, std::generic_category()};
 }
 
-const PortLabel kCom3{"COM3", "/dev/ttyUSB0"};
+const PortLabel kCom3{3, "/dev/ttyUSB0"};
 
 TEST(OpenFailureTest, EachCauseHasItsStatusAndNamesPortAndDevice) {
   struct Case {
@@ -50,7 +50,7 @@ TEST(OpenFailureTest, HintsFitTheCause) {
   EXPECT_NE(OpenFailure(kCom3, Errno(EACCES)).message.find("dialout"), std::string::npos);
   EXPECT_NE(OpenFailure(kCom3, Errno(ENOENT)).message.find("VANTREL_COM3="), std::string::npos);
   // A device named directly has no port to map.
-  const Failure direct = OpenFailure({"", "/dev/ttyUSB0"}, Errno(ENOENT));
+  const Failure direct = OpenFailure({0, "/dev/ttyUSB0"}, Errno(ENOENT));
   EXPECT_EQ(direct.message, "/dev/ttyUSB0: no such device\n");
 }
 
@@ -58,7 +58,7 @@ TEST(OpenFailureTest, HintsFitTheCause) {
 // that device on purpose.
 TEST(OpenFailureTest, SystemConsoleAsADefaultIsNamedWithTheWaysToChooseIt) {
   const Failure failure =
-      OpenFailure({"COM1", "/dev/ttyS0"}, make_error_code(ChannelError::kSystemConsole));
+      OpenFailure({1, "/dev/ttyS0"}, make_error_code(ChannelError::kSystemConsole));
   EXPECT_EQ(failure.status, ExitStatus::kNoSuchDevice);
   EXPECT_EQ(failure.message,
             "COM1 (/dev/ttyS0): the system console, not used as a port unless chosen on purpose\n"
@@ -74,7 +74,7 @@ TEST(OpenFailureTest, BusyNamesTheHolders) {
 }
 
 TEST(OpenFailureTest, NetworkFailuresHaveStatusesOfTheirOwn) {
-  const PortLabel com1{"COM1", "rfc2217://display.local:2001"};
+  const PortLabel com1{1, "rfc2217://display.local:2001"};
   struct Case {
     std::error_code error;
     ExitStatus status;
@@ -121,7 +121,7 @@ TEST(SettingFailureTest, ANonTerminalIsNoSerialDevice) {
 
 TEST(SettingFailureTest, AServerThatRefusesASettingBreaksTheProtocol) {
   const Failure failure =
-      SettingFailure({"", "rfc2217://kiosk:2001"}, NetworkError::kSettingRefused);
+      SettingFailure({0, "rfc2217://kiosk:2001"}, NetworkError::kSettingRefused);
   EXPECT_EQ(failure.status, ExitStatus::kProtocolFailure);
   EXPECT_EQ(failure.message,
             "rfc2217://kiosk:2001: cannot apply the line settings: the server refused the line "

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "line_rules.h"
 #include "vntrlk05.h"
 
 namespace {
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
   tcgetattr(slave, &raw);
   cfmakeraw(&raw);
   tcsetattr(slave, TCSANOW, &raw);
-  setenv("VANTREL_COM1", ttyname(slave), 1);
+  setenv(vantrel::PortVariable(1).c_str(), ttyname(slave), 1);
   std::thread drain([master] {
     static char buffer[1 << 16];
     while (read(master, buffer, sizeof buffer) > 0) {

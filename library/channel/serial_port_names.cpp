@@ -2,11 +2,16 @@
 
 #include <strings.h>
 
+#include <cstring>
+
+#include "line_rules.h"
+
 namespace vantrel {
 
 std::optional<unsigned> ParsePortName(const char* name) {
-  if (name == nullptr || strncasecmp(name, "COM", 3) != 0) return std::nullopt;
-  const char* digits = name + 3;
+  const size_t prefix = std::strlen(kPortNamePrefix);
+  if (name == nullptr || strncasecmp(name, kPortNamePrefix, prefix) != 0) return std::nullopt;
+  const char* digits = name + prefix;
   if (*digits < '1' || *digits > '9') return std::nullopt;  // no zero, sign or leading zero
   unsigned long port = 0;
   for (const char* p = digits; *p != '\0'; ++p) {

@@ -1,9 +1,12 @@
-// Which ports and baud rates the link offers: one rule for the library, the command-line sender
-// and the windows.
+// Which ports and baud rates the link offers, and what the ports are called: one rule for the
+// library, the command-line sender, the virtual display and the windows. Every message that
+// names the ports or the rates builds its words from here.
 #pragma once
 
 #include <cstdint>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -23,6 +26,36 @@ constexpr bool IsBaudRate(int32_t baud_rate) {
     if (rate == baud_rate) return true;
   }
   return false;
+}
+
+// A port's name is this and its number: "COM3".
+inline constexpr char kPortNamePrefix[] = "COM";
+// On Linux the environment variable named this and the port's number holds the port's device
+// ("VANTREL_COM3=/dev/ttyUSB0").
+inline constexpr char kPortVariablePrefix[] = "VANTREL_COM";
+
+inline std::string PortName(int port) {
+  return kPortNamePrefix + std::to_string(port);
+}
+
+inline std::string PortVariable(int port) {
+  return kPortVariablePrefix + std::to_string(port);
+}
+
+// "1 to 8", for messages.
+inline std::string PortNumbersText() {
+  return "1 to " + std::to_string(kPortCount);
+}
+
+// The rates for messages, lowest first, the last one after last_separator:
+// "1200, 2400, 4800 and 9600" for " and ", "1200, 2400, 4800, 9600" for ", ".
+inline std::string BaudRatesText(std::string_view last_separator) {
+  std::string text;
+  for (size_t i = 0; i < std::size(kBaudRates); ++i) {
+    if (i > 0) text += i + 1 == std::size(kBaudRates) ? last_separator : std::string_view(", ");
+    text += std::to_string(kBaudRates[i]);
+  }
+  return text;
 }
 
 }  // namespace vantrel

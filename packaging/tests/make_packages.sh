@@ -6,6 +6,13 @@ build=$1 out=$2
 shift 2
 rm -rf "$out"
 mkdir -p "$out"
+# Stripping a Windows program stamps it with the time unless SOURCE_DATE_EPOCH gives one: the
+# commit's, so that every generator's copy of a program is the same file.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$(dirname "$0")" log -1 --format=%ct 2>/dev/null ||
+    stat -c %Y "$build/CPackConfig.cmake")
+  export SOURCE_DATE_EPOCH
+fi
 for generator in "$@"; do
   cpack --config "$build/CPackConfig.cmake" -G "$generator" -B "$out" >"$out/cpack-$generator.log" 2>&1 ||
     { cat "$out/cpack-$generator.log"; exit 1; }

@@ -2,12 +2,13 @@
 
 #include <cstdlib>
 
+#include "line_rules.h"
 #include "serial_port_names.h"
 
 namespace vantrel::test {
 
 std::string PortVariable(int port) {
-  return "VANTREL_COM" + std::to_string(port);
+  return vantrel::PortVariable(port);
 }
 
 // Every number a port name can carry, not only the ports 1 to 8 that the library and the

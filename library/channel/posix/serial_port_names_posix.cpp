@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "channel_error.h"
+#include "line_rules.h"
 #include "posix/serial_system_calls_posix.h"
 #include "serial_port.h"
 #include "serial_port_names.h"
@@ -15,7 +16,7 @@
 namespace vantrel {
 
 PortDevice DeviceForPort(unsigned port) {
-  const std::string variable = "VANTREL_COM" + std::to_string(port);
+  const std::string variable = PortVariable(static_cast<int>(port));
   const char* value = std::getenv(variable.c_str());
   if (value != nullptr && *value != '\0') return {value, true};
   return {"/dev/ttyS" + std::to_string(port - 1), false};
@@ -38,13 +39,17 @@ std::string DevicePathForPortName(const char* port_name, std::error_code& error)
     return {};
   }
   PortDevice device = DeviceForPort(*port);
+  if ((error = CheckPortDevice(device))) return {};
+  return std::move(device.path);
+}
+
+std::error_code CheckPortDevice(const PortDevice& device) {
   // /dev/ttyS0, port 1's default, is the kernel's console on many machines: sending there by
   // default would set the console raw and write to it. A device mapped on purpose is opened.
   if (!device.from_environment && IsActiveConsole(device.path, SerialCalls().consoles_file)) {
-    error = ChannelError::kSystemConsole;
-    return {};
+    return ChannelError::kSystemConsole;
   }
-  return std::move(device.path);
+  return {};
 }
 
 }  // namespace vantrel
