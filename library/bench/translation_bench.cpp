@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "support/translation_oracle.h"
+#include "translation_oracle.h"
 #include "translation.h"
 
 namespace {
