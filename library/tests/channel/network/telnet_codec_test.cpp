@@ -108,7 +108,11 @@ std::string Describe(const Decoder::Event& event) {
   }
   if (const auto* s = std::get_if<Decoder::Subnegotiation>(&event)) {
     std::string text = "subnegotiation " + std::to_string(s->option) + ":";
-    for (const uint8_t byte : s->value) text += " " + std::to_string(byte);
+    // Appended in two steps: g++ 12 at -O3 takes " " + to_string for an overlapping copy.
+    for (const uint8_t byte : s->value) {
+      text += ' ';
+      text += std::to_string(byte);
+    }
     return text;
   }
   return "command " + std::to_string(std::get<Decoder::Command>(event).code);
