@@ -13,9 +13,10 @@ if(TARGET vantrelw)
   list(APPEND deb_packages vantrelw)
 endif()
 
-# Manual pages, built from their scdoc sources with what the programs say filled in.
-# vantrel_add_manpage(NAME SECTION COMPONENT [ARGS...]): ARGS go to build_manpage.py.
+# Manual pages, built from their scdoc sources with what the programs and the version header say
+# filled in. vantrel_add_manpage(NAME SECTION COMPONENT [ARGS...]): ARGS go to build_manpage.py.
 set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
+get_target_property(version_header vantrel_version VANTREL_HEADER)
 set(manpages)
 function(vantrel_add_manpage name section component)
   set(page ${man_dir}/${name}.${section}.gz)
@@ -23,8 +24,8 @@ function(vantrel_add_manpage name section component)
   add_custom_command(
     OUTPUT ${page}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/man/build_manpage.py --source ${source}
-            --output ${page} --scdoc ${VANTREL_SCDOC} --version ${PROJECT_VERSION} ${ARGN}
-    DEPENDS ${source} ${CMAKE_CURRENT_SOURCE_DIR}/man/build_manpage.py
+            --output ${page} --scdoc ${VANTREL_SCDOC} --version-header ${version_header} ${ARGN}
+    DEPENDS ${source} ${CMAKE_CURRENT_SOURCE_DIR}/man/build_manpage.py ${version_header}
     VERBATIM)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
   set(manpages ${manpages} ${page} PARENT_SCOPE)
