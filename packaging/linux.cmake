@@ -44,7 +44,17 @@ add_custom_target(manpages ALL DEPENDS ${manpages})
 install(FILES completion/vantrel.bash RENAME vantrel
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
 
-# Each package's copyright and changelog, in the folder that Debian gives it.
+# Each package's copyright and changelog, in the folder that Debian gives it. The copyright file
+# is Debian's machine-readable one, made from LICENSE: its holder, and its text as the
+# licence's paragraph (Debian calls the MIT licence Expat).
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE: no line 'Copyright (c) ...' followed by the licence's text")
+endif()
+set(VANTREL_COPYRIGHT ${CMAKE_MATCH_1})
+string(REPLACE "\n\n" "\n.\n" VANTREL_LICENSE_TEXT "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " VANTREL_LICENSE_TEXT " ${VANTREL_LICENSE_TEXT}")
+configure_file(debian/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright @ONLY)
 configure_file(debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
@@ -53,7 +63,8 @@ add_custom_command(
   VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
 foreach(component package IN ZIP_LISTS deb_components deb_packages)
-  install(FILES copyright ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
+                ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endforeach()
 

@@ -44,24 +44,12 @@ def names_in(help_text):
     return names + help_section(help_text, "Positionals")
 
 
-def page_sections(page_text):
-    """The page as {section title: text}, with each subsection ("vantrel send ...") apart."""
+def page_sections(page_text, subsections_apart=True):
+    """The page as {section title: text}, with each subsection ("vantrel send ...") apart, or
+    within its section."""
     sections, title = {}, ""
     for line in page_text.splitlines():
-        if re.match(r"\S", line):
-            title = line.strip()
-        elif re.match(r"   \S", line):
-            title = line.strip()
-        else:
-            sections[title] = sections.get(title, "") + line + "\n"
-    return sections
-
-
-def top_sections(page_text):
-    """The page as {section title: text}, each section with its subsections."""
-    sections, title = {}, ""
-    for line in page_text.splitlines():
-        if re.match(r"\S", line):
+        if re.match(r"\S", line) or (subsections_apart and re.match(r"   \S", line)):
             title = line.strip()
         else:
             sections[title] = sections.get(title, "") + line + "\n"
@@ -107,7 +95,8 @@ def help_problems(vantrel, page_text):
 
 # scdoc's markup that reached the text: an underscore on each side of a word ("COM_n_",
 # "/dev/ttyS_n-1_"), which scdoc leaves as it is after a letter or a closing "*".
-LEFT_MARKUP = re.compile(r"(?<![A-Za-z0-9_])_[A-Za-z][\w-]*_(?![A-Za-z0-9])|[A-Za-z0-9]_[a-z](-1)?_")
+LEFT_MARKUP = re.compile(r"(?<![A-Za-z0-9_])_[A-Za-z][\w-]*_(?![A-Za-z0-9])"
+                         r"|[A-Za-z0-9]_[a-z](-1)?_")
 
 # What a user looks for on each page, by section: phrases that must be there and that must not.
 FACTS = [
@@ -144,8 +133,8 @@ def version_problems(pages, defined, report):
     `vantrel --version` (report) prints."""
     product, library = defined["VANTREL_VERSION"], defined["VNTRLK05_LIBRARY_VERSION"]
     library_file, text = defined["VNTRLK05_LIBRARY_FILE"], defined["VNTRLK05_VERSION_TEXT"]
-    problems = [f"vantrel --version does not say {v}" for v in (product, library, library_file, text)
-                if v not in report]
+    problems = [f"vantrel --version does not say {v}"
+                for v in (product, library, library_file, text) if v not in report]
     expected = {
         "vantrel.1": report.splitlines(),
         "vntrlk05.3": [f"Vantrel {product}", f"version of its own, {library}", library_file,
@@ -174,7 +163,8 @@ def main():
     options = parser.parse_args()
 
     rendered = {os.path.basename(p).removesuffix(".gz"): render(p) for p in options.pages}
-    pages = {name: top_sections(text) for name, text in rendered.items()}
+    pages = {name: page_sections(text, subsections_apart=False)
+             for name, text in rendered.items()}
     problems = help_problems(options.vantrel, rendered["vantrel.1"])
     for name, text in rendered.items():
         problems += [f"{name} shows markup: {m.group(0)!r}" for m in LEFT_MARKUP.finditer(text)]
