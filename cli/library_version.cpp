@@ -13,7 +13,15 @@ std::string LibraryVersionText() {
 }
 
 std::string VersionReport() {
-  return "vantrel " VANTREL_VERSION "\nlibrary " + LibraryVersionText() + "\n";
+  // Three numbers that a user meets, each named: the product's (the packages carry it), the
+  // library file's with its soname (pkg-config and CMake give it), and the fixed text that the
+  // library hands out.
+  return "vantrel " VANTREL_VERSION
+         " (the version of Vantrel and of its packages)\n"
+         "library " VNTRLK05_LIBRARY_FILE ", file version " VNTRLK05_LIBRARY_VERSION
+         " (what pkg-config and CMake give)\n"
+         "library version text: " +
+         LibraryVersionText() + "\n";
 }
 
 }  // namespace vantrel::cli

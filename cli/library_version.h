@@ -8,7 +8,8 @@ namespace vantrel::cli {
 // The library's own version text, as SER_VERSINFO hands it out.
 std::string LibraryVersionText();
 
-// "vantrel <program version>" and "library <version text>", a line each.
+// A line each, saying which number is what: the program's version (the product's), the library
+// file's name and version, and the library's version text.
 std::string VersionReport();
 
 }  // namespace vantrel::cli

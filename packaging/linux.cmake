@@ -13,9 +13,10 @@ if(TARGET vantrelw)
   list(APPEND deb_packages vantrelw)
 endif()
 
-# Manual pages, built from their scdoc sources with what the programs say filled in.
-# vantrel_add_manpage(NAME SECTION COMPONENT [ARGS...]): ARGS go to build_manpage.py.
+# Manual pages, built from their scdoc sources with what the programs and the version header say
+# filled in. vantrel_add_manpage(NAME SECTION COMPONENT [ARGS...]): ARGS go to build_manpage.py.
 set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
+get_target_property(version_header vantrel_version VANTREL_HEADER)
 set(manpages)
 function(vantrel_add_manpage name section component)
   set(page ${man_dir}/${name}.${section}.gz)
@@ -23,8 +24,8 @@ function(vantrel_add_manpage name section component)
   add_custom_command(
     OUTPUT ${page}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/man/build_manpage.py --source ${source}
-            --output ${page} --scdoc ${VANTREL_SCDOC} --version ${PROJECT_VERSION} ${ARGN}
-    DEPENDS ${source} ${CMAKE_CURRENT_SOURCE_DIR}/man/build_manpage.py
+            --output ${page} --scdoc ${VANTREL_SCDOC} --version-header ${version_header} ${ARGN}
+    DEPENDS ${source} ${CMAKE_CURRENT_SOURCE_DIR}/man/build_manpage.py ${version_header}
     VERBATIM)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
   set(manpages ${manpages} ${page} PARENT_SCOPE)
@@ -43,7 +44,17 @@ add_custom_target(manpages ALL DEPENDS ${manpages})
 install(FILES completion/vantrel.bash RENAME vantrel
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
 
-# Each package's copyright and changelog, in the folder that Debian gives it.
+# Each package's copyright and changelog, in the folder that Debian gives it. The copyright file
+# is Debian's machine-readable one, made from LICENSE: its holder, and its text as the
+# licence's paragraph (Debian calls the MIT licence Expat).
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+if(NOT license MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE: no line 'Copyright (c) ...' followed by the licence's text")
+endif()
+set(VANTREL_COPYRIGHT ${CMAKE_MATCH_1})
+string(REPLACE "\n\n" "\n.\n" VANTREL_LICENSE_TEXT "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " VANTREL_LICENSE_TEXT " ${VANTREL_LICENSE_TEXT}")
+configure_file(debian/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright @ONLY)
 configure_file(debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
@@ -52,7 +63,8 @@ add_custom_command(
   VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
 foreach(component package IN ZIP_LISTS deb_components deb_packages)
-  install(FILES copyright ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/copyright
+                ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
 endforeach()
 

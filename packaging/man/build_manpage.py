@@ -1,13 +1,20 @@
 #!/usr/bin/env python3
 """Builds a manual page from its scdoc source, filling in what the programs and files say.
 
-In the source, @VERSION@ becomes the version; @CODE_NAMES@ what `vantrel names` prints;
-@EXIT_STATUS@ the exit status table of `vantrel --help`; @EXAMPLE@ the example program's source.
-The page written is compressed when the output ends in .gz, as packages install it.
+In the source, the versions come from the build's version header (see versions()): @VERSION@
+the product's version, @LIBRARY_VERSION@ the library file's version and @LIBRARY_MAJOR@ its major
+number, @LIBRARY_FILE@ its file name (the soname on Linux), @VERSION_TEXT@ the library's version
+text, @FORM_CAPTION@ and @APPLICATION_TITLE@ the window's caption and the title of its message
+boxes. With --vantrel, @CODE_NAMES@ is what `vantrel names` prints, @EXIT_STATUS@ the exit status
+table of `vantrel --help` and @VERSION_REPORT@ what `vantrel --version` prints; with --example,
+@EXAMPLE@ is the example program's source. Every fill is taken as it is: a backslash in it
+reaches the page as a backslash. The page written is compressed when the output ends in .gz, as
+packages install it.
 """
 
 import argparse
 import gzip
+import re
 import subprocess
 import sys
 
@@ -15,6 +22,12 @@ import sys
 def program_output(command):
     return subprocess.run(command, check=True, capture_output=True, text=True,
                           env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"}).stdout
+
+
+def versions(header):
+    """The string definitions of the version header: {"VANTREL_VERSION": "1.0.0", ...}."""
+    with open(header) as f:
+        return dict(re.findall(r'^#define (\w+) "([^"\\]*)"$', f.read(), re.MULTILINE))
 
 
 def code_names(vantrel):
@@ -34,27 +47,43 @@ def exit_status_table(vantrel):
     return "\n".join(table)
 
 
+def scdoc_literal(text):
+    # scdoc reads a backslash as an escape everywhere, in literal blocks too ("\n" would print
+    # as "n"): doubled, it prints as one.
+    return text.replace("\\", "\\\\")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--source", required=True)
     parser.add_argument("--output", required=True)
     parser.add_argument("--scdoc", required=True)
-    parser.add_argument("--version", required=True)
+    parser.add_argument("--version-header", required=True, help="the build's vantrel_version.h")
     parser.add_argument("--vantrel", help="the program whose names and statuses are listed")
     parser.add_argument("--example", help="the example program's source")
     options = parser.parse_args()
 
     with open(options.source) as f:
         text = f.read()
-    fills = {"@VERSION@": lambda: options.version}
+    defined = versions(options.version_header)
+    fills = {
+        "@VERSION@": lambda: defined["VANTREL_VERSION"],
+        "@LIBRARY_VERSION@": lambda: defined["VNTRLK05_LIBRARY_VERSION"],
+        "@LIBRARY_FILE@": lambda: defined["VNTRLK05_LIBRARY_FILE"],
+        "@LIBRARY_MAJOR@": lambda: defined["VNTRLK05_LIBRARY_VERSION"].split(".")[0],
+        "@VERSION_TEXT@": lambda: defined["VNTRLK05_VERSION_TEXT"],
+        "@FORM_CAPTION@": lambda: defined["VANTREL_FORM_CAPTION"],
+        "@APPLICATION_TITLE@": lambda: defined["VANTREL_APPLICATION_TITLE"],
+    }
     if options.vantrel:
         fills["@CODE_NAMES@"] = lambda: code_names(options.vantrel)
         fills["@EXIT_STATUS@"] = lambda: exit_status_table(options.vantrel)
+        fills["@VERSION_REPORT@"] = lambda: program_output([options.vantrel, "--version"]).rstrip()
     if options.example:
         fills["@EXAMPLE@"] = lambda: open(options.example).read().rstrip("\n")
     for placeholder, fill in fills.items():
         if placeholder in text:
-            text = text.replace(placeholder, fill())
+            text = text.replace(placeholder, scdoc_literal(fill()))
     if "@" in text.replace("@ [", ""):
         leftover = [word for word in text.split() if word.startswith("@") and word.endswith("@")]
         if leftover:

@@ -23,10 +23,14 @@ for program in "${programs[@]}"; do
     fail "$program loads the library from '$resolved', not $library"
 done
 
-# vantrel: its version through the flag and the subcommand, which asks the library.
+# vantrel: its version through the flag and the subcommand; the library it names is the file
+# installed, with that file's version, and the version text comes from the library.
 version=$("$top/bin/vantrel" --version)
 [ "$version" = "$("$top/bin/vantrel" version)" ] || fail "--version and version differ"
-[[ $version == "vantrel "*$'\n'"library v"* ]] || fail "vantrel --version printed: $version"
+library_file=$(realpath "$library")
+library_line="library $(basename "$library"), file version ${library_file##*.so.} "
+[[ $version == "vantrel "*$'\n'"$library_line"*$'\n'"library version text: v"* ]] ||
+  fail "vantrel --version printed: $version"
 echo "$version"
 
 # The virtual display: starts, names its device, and ends by itself when nothing comes.

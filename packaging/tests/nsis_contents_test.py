@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Checks the Windows installer from its bytes, without running it: it installs the window and
 the library, the licence and the readme, makes an uninstaller, and holds none of the development
-files; its programs and texts are the very files of the ZIP archive that the same build made."""
+files; its programs and texts are the very files of the ZIP archive that the same build made.
+Its licence page, which 7-Zip does not unpack, shows the file that the NSIS script CPack wrote
+for it names: that file must be the licence it installs."""
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -28,6 +31,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--installer", required=True)
     parser.add_argument("--zip", required=True, help="the ZIP archive of the same build")
+    parser.add_argument("--nsis-script", required=True, help="CPack's project.nsi of the installer")
     options = parser.parse_args()
 
     problems = []
@@ -42,6 +46,15 @@ def main():
             with open(os.path.join(folder, name), "rb") as installed:
                 if installed.read() != archive.read(f"{top}/{name}"):
                     problems.append(f"{name} differs from the ZIP archive's")
+        with open(options.nsis_script) as f:
+            pages = re.findall(r'^\s*!insertmacro MUI_PAGE_LICENSE "([^"]+)"', f.read(),
+                               re.MULTILINE)
+        if len(pages) != 1:
+            problems.append(f"the installer has {len(pages)} licence pages, not one")
+        else:
+            with open(pages[0], "rb") as shown:
+                if shown.read() != archive.read(f"{top}/LICENSE.txt"):
+                    problems.append(f"the licence page shows {pages[0]}, not LICENSE.txt")
 
     if problems:
         print("\n".join(problems))

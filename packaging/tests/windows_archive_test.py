@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks a Windows ZIP archive of Vantrel: it holds the library, its import library, export
-table, header and package files, the window, the licence and the readme, and no other program;
-and every DLL that its programs import is one Windows brings (one that Wine, which stands in for
-it here, has in its system folder) or one that the archive holds."""
+table, header and package files, the window, the licence (the project's LICENSE, with Windows
+line ends) and the readme, and no other program; and every DLL that its programs import is one
+Windows brings (one that Wine, which stands in for it here, has in its system folder) or one that
+the archive holds."""
 
 import argparse
 import os
@@ -25,6 +26,7 @@ def main():
     parser.add_argument("--zip", required=True)
     parser.add_argument("--objdump", required=True)
     parser.add_argument("--system-dir", required=True, help="Wine's folder of system DLLs")
+    parser.add_argument("--license", required=True, help="the project's LICENSE")
     options = parser.parse_args()
 
     problems = []
@@ -49,6 +51,10 @@ def main():
         for text in ("LICENSE.txt", "README.txt"):
             if text in files and b"\r\n" not in archive.read(files[text]):
                 problems.append(f"{text} has no Windows line ends")
+        with open(options.license, "rb") as f:
+            license_text = f.read().replace(b"\n", b"\r\n")
+        if "LICENSE.txt" in files and archive.read(files["LICENSE.txt"]) != license_text:
+            problems.append("LICENSE.txt is not the project's LICENSE")
 
     if problems:
         print("\n".join(problems))

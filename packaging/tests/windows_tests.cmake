@@ -20,7 +20,8 @@ set_tests_properties(windows_packages PROPERTIES FIXTURES_SETUP windows_packages
 add_test(NAME windows_archive
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows_archive_test.py
                  --zip ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip
-                 --objdump ${VANTREL_PACKAGE_OBJDUMP} --system-dir ${wine_system_dir})
+                 --objdump ${VANTREL_PACKAGE_OBJDUMP} --system-dir ${wine_system_dir}
+                 --license ${PROJECT_SOURCE_DIR}/LICENSE)
 set_tests_properties(windows_archive PROPERTIES FIXTURES_REQUIRED windows_packages)
 
 if("NSIS" IN_LIST generators)
@@ -28,7 +29,8 @@ if("NSIS" IN_LIST generators)
   add_test(NAME nsis_contents
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/nsis_contents_test.py
                    --installer ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe
-                   --zip ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip)
+                   --zip ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip
+                   --nsis-script ${package_dir}/_CPack_Packages/win32/NSIS/project.nsi)
   set_tests_properties(nsis_contents PROPERTIES FIXTURES_REQUIRED windows_packages)
   vantrel_add_program_test(
     nsis_install ${CMAKE_CURRENT_SOURCE_DIR}/nsis_install_test.sh
