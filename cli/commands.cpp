@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,13 @@ void AddSendCommand(CLI::App& app) {
                    "Write to this device instead of a port: a device file, or a port served\n"
                    "over the network, rfc2217://HOST:PORT or tcp://HOST:PORT")
       ->type_name("PATH|URL")
+      ->check(
+          [](const std::string& device) {
+            // An empty name would leave the send to the default port.
+            return device.empty() ? "PATH|URL names a device file or a network address, not \"\""
+                                  : std::string();
+          },
+          "")
       ->excludes("--port");
   command->add_flag("--raw", request->text.raw,
                     "Write the text unchanged, without translating codes");
@@ -153,7 +161,8 @@ void AddPortsCommand(CLI::App& app) {
       "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
       "Nothing is opened (opening a serial port raises DTR, which resets some boards):\n"
       "ACCESS is what access(2) says; HELD BY names the program with the port's lock, a sender\n"
-      "using it (from /proc/locks), OPEN IN any other with the device open (from /proc/PID/fd).\n"
+      "using it (from /proc/PID/fdinfo), OPEN IN any other with the device open (from\n"
+      "/proc/PID/fd). Names are shown with control characters escaped (\\x1b).\n"
       "A port mapped to a network address (rfc2217:// or tcp://) is shown, not connected to.\n"
       "Below the ports come the USB serial devices that no port maps, from /dev and sysfs.");
   // The tree where /dev and /sys are looked for: "/", or in tests a tree made to stand for it.
@@ -176,7 +185,12 @@ int ParseAndRun(CLI::App& app, int argc, char** argv) {
   } catch (const CLI::RuntimeError& status) {
     return status.get_exit_code();
   } catch (const CLI::Success& done) {
-    return app.exit(done);
+    // The help or the version, through std::cout like all other output: CLI11 would flush it at
+    // once, and the error of a failed write would then be lost by the time it is reported.
+    std::ostringstream text;
+    const int status = app.exit(done, text);
+    std::cout << text.str();
+    return status;
   } catch (const CLI::RequiredError& error) {
     // CLI11 takes an unknown subcommand or option for a missing subcommand; name it instead.
     // The program's own options end the parse before this, so a leading option is unknown.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "names.h"
+#include "printable.h"
 #include "token_items.h"
 
 namespace vantrel::cli {
@@ -36,19 +37,20 @@ class PlaceFinder {
 
 // Why an item yields nothing, by the form it has.
 std::string SilentItemWarning(std::string_view item, const std::string& place) {
+  const std::string shown = PrintableStart(item, kLongestItemShown);
   std::string warning;
   if (!item.empty() && item.front() == '_') {
     warning = "malformed cursor position ";
-    warning.append(item).append(" at ").append(place);
+    warning.append(shown).append(" at ").append(place);
     return warning.append(": _ takes digits only (<_5> is 69)");
   }
   if (!item.empty() && item.front() == '\\') {
     warning = "empty text ";
-    warning.append(item).append(" at ").append(place);
+    warning.append(shown).append(" at ").append(place);
     return warning.append(": \\ takes the text after it (<\\abc> is 65 66 67)");
   }
   warning = "unknown code name ";
-  warning.append(item).append(" at ").append(place);
+  warning.append(shown).append(" at ").append(place);
   return warning.append(DidYouMean(item));
 }
 

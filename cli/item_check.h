@@ -10,6 +10,8 @@ namespace vantrel::cli {
 
 // At most this many items that yield no bytes are named one by one; the rest are counted.
 inline constexpr size_t kMostItemWarnings = 20;
+// An item is named by at most this many of its first bytes, with its length when it is longer.
+inline constexpr size_t kLongestItemShown = 40;
 
 // Names each item of text that yields no bytes on err, with where it is and what it may have
 // been meant as:

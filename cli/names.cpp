@@ -39,10 +39,21 @@ constexpr size_t kMostSuggestions = 3;
 }  // namespace
 
 std::vector<std::string_view> NearestCodeNames(std::string_view item) {
-  const std::string wanted = Upper(item);
   std::vector<std::string_view> nearest;
-  size_t best = std::max<size_t>(1, wanted.size() / 3);
+  size_t best = std::max<size_t>(1, item.size() / 3);
+  // A name is at least as many edits away as the lengths differ, and contains nothing longer than
+  // itself: a name shorter than the item by more than best is neither near nor a container, so
+  // that an item too long for every name costs no more than a look at the lengths.
+  const auto within_reach = [&](std::string_view name) {
+    return name.size() + best >= item.size();
+  };
+  if (std::none_of(CodeNameTable().begin(), CodeNameTable().end(),
+                   [&](const CodeName& entry) { return within_reach(entry.name); })) {
+    return nearest;
+  }
+  const std::string wanted = Upper(item);
   for (const CodeName& entry : CodeNameTable()) {
+    if (!within_reach(entry.name)) continue;
     const size_t distance = EditDistance(wanted, entry.name);
     if (distance > best) continue;
     if (distance < best) nearest.clear();

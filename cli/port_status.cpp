@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "line_rules.h"
 #include "network/network_address.h"
 #include "posix/serial_port_names_posix.h"
+#include "printable.h"
 
 namespace vantrel::cli {
 namespace {
@@ -31,11 +34,82 @@ bool IsNumber(const char* name) {
   return true;
 }
 
-std::string ReadFirstLine(const std::string& path) {
-  std::ifstream file(path);
+// A process's name as it may be shown: its comm file without the line break, escaped, since the
+// process may be another user's that named itself with a terminal's escape sequences.
+std::string CommandOf(const std::string& process_dir) {
+  std::ifstream file(process_dir + "/comm");
+  std::string name((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (name.ends_with('\n')) name.pop_back();
+  return Printable(name);
+}
+
+// Whether a line of the kernel's lock lists names a lock held on file. Each line: number, type,
+// mode, access, pid, device major:minor:inode (the numbers of the device in hex), range; a lock
+// still waited for has "->" after the number.
+bool IsLockOn(const std::string& line, const struct stat& file) {
+  std::istringstream fields(line);
+  std::string number, type, mode, access, pid, device;
+  if (!(fields >> number >> type) || type == "->") return false;
+  if (!(fields >> mode >> access >> pid >> device)) return false;
+  unsigned long file_major = 0, file_minor = 0, inode = 0;
+  return std::sscanf(device.c_str(), "%lx:%lx:%lu", &file_major, &file_minor, &inode) == 3 &&
+         file_major == major(file.st_dev) && file_minor == minor(file.st_dev) &&
+         inode == file.st_ino;
+}
+
+// Whether the descriptor described by the /proc file fdinfo holds a lock on file: the kernel
+// lists there, one "lock:" line each, the locks held through the descriptor's open file.
+bool HoldsLockOn(const std::string& fdinfo, const struct stat& file) {
+  std::ifstream info(fdinfo);
   std::string line;
-  std::getline(file, line);
-  return line;
+  while (std::getline(info, line)) {
+    if (line.starts_with("lock:") && IsLockOn(line.substr(5), file)) return true;
+  }
+  return false;
+}
+
+struct ProcessScan {
+  std::vector<Holder> holders;       // with a descriptor on the file
+  std::vector<Holder> lock_holders;  // with a descriptor that holds a lock on it
+};
+
+// Reads every process's descriptors but this program's, by pid.
+ProcessScan ScanProcesses(const std::string& path, const std::string& proc_root) {
+  ProcessScan scan;
+  struct stat device {};
+  if (stat(path.c_str(), &device) != 0) return scan;
+  DIR* processes = opendir(proc_root.c_str());
+  if (processes == nullptr) return scan;
+  const int self = static_cast<int>(getpid());
+  while (const dirent* process = readdir(processes)) {
+    if (!IsNumber(process->d_name)) continue;
+    const int pid = std::atoi(process->d_name);
+    if (pid == self) continue;
+    const std::string process_dir = proc_root + "/" + process->d_name;
+    DIR* fds = opendir((process_dir + "/fd").c_str());
+    if (fds == nullptr) continue;  // gone meanwhile, or another user's
+    bool holds = false, locks = false;
+    while (const dirent* fd = readdir(fds)) {
+      if (!IsNumber(fd->d_name)) continue;
+      // stat follows the descriptor's link to the file without opening it.
+      struct stat held {};
+      if (stat((process_dir + "/fd/" + fd->d_name).c_str(), &held) != 0 ||
+          !SameFile(held, device)) {
+        continue;
+      }
+      holds = true;
+      locks = locks || HoldsLockOn(process_dir + "/fdinfo/" + fd->d_name, device);
+    }
+    closedir(fds);
+    if (holds) scan.holders.push_back({pid, CommandOf(process_dir)});
+    if (locks) scan.lock_holders.push_back(scan.holders.back());
+  }
+  closedir(processes);
+  for (std::vector<Holder>* list : {&scan.holders, &scan.lock_holders}) {
+    std::sort(list->begin(), list->end(),
+              [](const Holder& a, const Holder& b) { return a.pid < b.pid; });
+  }
+  return scan;
 }
 
 // "64-111" or "64" into its first and last minor number.
@@ -66,69 +140,11 @@ std::string HolderList(const char* lead, const std::vector<Holder>& holders,
 }  // namespace
 
 std::vector<Holder> FindHolders(const std::string& path, const std::string& proc_root) {
-  std::vector<Holder> holders;
-  struct stat device {};
-  if (stat(path.c_str(), &device) != 0) return holders;
-  DIR* processes = opendir(proc_root.c_str());
-  if (processes == nullptr) return holders;
-  const int self = static_cast<int>(getpid());
-  while (const dirent* process = readdir(processes)) {
-    if (!IsNumber(process->d_name)) continue;
-    const int pid = std::atoi(process->d_name);
-    if (pid == self) continue;
-    const std::string fd_dir = proc_root + "/" + process->d_name + "/fd";
-    DIR* fds = opendir(fd_dir.c_str());
-    if (fds == nullptr) continue;  // gone meanwhile, or another user's
-    bool holds = false;
-    while (const dirent* fd = readdir(fds)) {
-      if (!IsNumber(fd->d_name)) continue;
-      // stat follows the descriptor's link to the file without opening it.
-      struct stat held {};
-      if (stat((fd_dir + "/" + fd->d_name).c_str(), &held) == 0 && SameFile(held, device)) {
-        holds = true;
-        break;
-      }
-    }
-    closedir(fds);
-    if (holds) holders.push_back({pid, ReadFirstLine(proc_root + "/" + process->d_name + "/comm")});
-  }
-  closedir(processes);
-  std::sort(holders.begin(), holders.end(),
-            [](const Holder& a, const Holder& b) { return a.pid < b.pid; });
-  return holders;
+  return ScanProcesses(path, proc_root).holders;
 }
 
-std::vector<Holder> FindLockHolders(const std::string& path, const std::string& locks_table,
-                                    const std::string& proc_root) {
-  std::vector<Holder> holders;
-  struct stat file {};
-  if (stat(path.c_str(), &file) != 0) return holders;
-  const int self = static_cast<int>(getpid());
-  // Each line: number, type, mode, access, pid, device major:minor:inode (the numbers of the
-  // device in hex), range. A lock still waited for has "->" after the number.
-  std::ifstream table(locks_table);
-  std::string line;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string number, type, mode, access, device;
-    int pid = 0;
-    if (!(fields >> number >> type) || type == "->") continue;
-    if (!(fields >> mode >> access >> pid >> device) || pid <= 0 || pid == self) continue;
-    unsigned long file_major = 0, file_minor = 0, inode = 0;
-    if (std::sscanf(device.c_str(), "%lx:%lx:%lu", &file_major, &file_minor, &inode) != 3) continue;
-    if (file_major != major(file.st_dev) || file_minor != minor(file.st_dev) ||
-        inode != file.st_ino) {
-      continue;
-    }
-    const bool known = std::any_of(holders.begin(), holders.end(),
-                                   [&](const Holder& holder) { return holder.pid == pid; });
-    if (!known) {
-      holders.push_back({pid, ReadFirstLine(proc_root + "/" + std::to_string(pid) + "/comm")});
-    }
-  }
-  std::sort(holders.begin(), holders.end(),
-            [](const Holder& a, const Holder& b) { return a.pid < b.pid; });
-  return holders;
+std::vector<Holder> FindLockHolders(const std::string& path, const std::string& proc_root) {
+  return ScanProcesses(path, proc_root).lock_holders;
 }
 
 std::vector<Holder> FindBusyHolders(const std::string& path) {
@@ -163,8 +179,9 @@ DeviceFacts InspectDevice(const std::string& path) {
     facts.tty_driver = TtyDriverFor(major(status.st_rdev), minor(status.st_rdev));
   }
   facts.accessible = access(path.c_str(), R_OK | W_OK) == 0;
-  facts.lock_holders = FindLockHolders(path);
-  facts.holders = FindHolders(path);
+  ProcessScan scan = ScanProcesses(path, "/proc");
+  facts.holders = std::move(scan.holders);
+  facts.lock_holders = std::move(scan.lock_holders);
   return facts;
 }
 

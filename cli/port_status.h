@@ -22,15 +22,18 @@ struct DeviceFacts {
 // Everything found with stat, access and /proc; the device itself is never opened.
 DeviceFacts InspectDevice(const std::string& path);
 
-// The programs other than this one that hold path open, by pid. proc_root is where the process
-// table lives ("/proc" but in tests).
+// The programs other than this one that hold path open, by pid, each named by its command
+// (escaped as Printable does). proc_root is where the process table lives ("/proc" but in
+// tests).
 std::vector<Holder> FindHolders(const std::string& path, const std::string& proc_root = "/proc");
 
-// The programs other than this one that hold a lock on path (flock, as every sender takes, or a
-// record lock), from the kernel's table of locks: the holder of a port, where FindHolders also
-// names whoever merely has it open, such as a virtual display serving its other end.
+// The programs other than this one with a descriptor that holds a lock on path (flock, as every
+// sender takes, or a record lock), from what the kernel lists for each descriptor: the holder of
+// a port, where FindHolders also names whoever merely has it open, such as a virtual display
+// serving its other end. A lock that a process took and left to a child along with the
+// descriptor is named by the live process that holds the descriptor, not by the one that took
+// it.
 std::vector<Holder> FindLockHolders(const std::string& path,
-                                    const std::string& locks_table = "/proc/locks",
                                     const std::string& proc_root = "/proc");
 
 // The programs to name when path is busy: its lock holders, or when none has a lock (a program

@@ -109,3 +109,23 @@ function(vantrel_require_display)
   set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED display ENVIRONMENT
                        VANTREL_DISPLAY_FILE=${dir}/display)
 endfunction()
+
+# Adds a libFuzzer target of the fuzzing build and its short bounded run in the test command
+# (30 seconds), from the seeds and the corpus it has grown in this tree (NAME_corpus in the
+# folder's build directory); run a fuzzer by hand for longer.
+#   vantrel_add_fuzzer(NAME SOURCES ... LIBRARIES ... [DICTIONARY FILE] [SEEDS FOLDER])
+function(vantrel_add_fuzzer name)
+  cmake_parse_arguments(PARSE_ARGV 1 fuzzer "" "DICTIONARY;SEEDS" "SOURCES;LIBRARIES")
+  add_executable(${name} ${fuzzer_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${fuzzer_LIBRARIES} vantrel_warnings)
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  set(dictionary)
+  if(fuzzer_DICTIONARY)
+    set(dictionary -dict=${fuzzer_DICTIONARY})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=30 -max_len=512 ${dictionary} ${corpus}
+                                ${fuzzer_SEEDS})
+endfunction()

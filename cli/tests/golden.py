@@ -51,7 +51,9 @@ import tempfile
 import time
 import tty
 
-HOLDER_NAME = "vantrel-holder"
+# The runner's name while it holds COM2: with a terminal escape in it, which outputs must show
+# escaped. The kernel keeps 15 bytes of a name.
+HOLDER_NAME = "vantrel\x1b[7mhold"
 # The highest number a port name can carry (kHighestPortNumber in serial_port_names.h), not only
 # the eight ports the program accepts.
 HIGHEST_PORT = 255

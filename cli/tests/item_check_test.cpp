@@ -26,11 +26,16 @@ TEST(WarnAboutSilentItemsTest, NamesEachSilentItemWithItsPlaceAndCountsThem) {
        "vantrel: empty text \\\\ at 2:8: \\ takes the text after it (<\\abc> is 65 66 67)\n"},
       // A token formed by bytes read again is placed at the '<' of the token that formed it.
       {"x<60>CLSX>", 1, "vantrel: unknown code name CLSX at 1:2; did you mean CLS?\n"},
+      // A long item is named by its start and its length.
+      {"<" + std::string(1'000'000, 'a') + ">", 1,
+       "vantrel: unknown code name " + std::string(kLongestItemShown, 'a') +
+           "... (1000000 bytes) at 1:2\n"},
   };
   for (const Case& c : cases) {
     std::ostringstream err;
-    EXPECT_EQ(WarnAboutSilentItems(c.text, err), c.silent) << c.text;
-    EXPECT_EQ(err.str(), c.warnings) << c.text;
+    const std::string start = c.text.substr(0, 60);
+    EXPECT_EQ(WarnAboutSilentItems(c.text, err), c.silent) << start;
+    EXPECT_EQ(err.str(), c.warnings) << start;
   }
 }
 

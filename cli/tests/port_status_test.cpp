@@ -1,13 +1,20 @@
 #include "port_status.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
+#include "support/forked_process.h"
+#include "support/pty_pair.h"
 #include "support/temporary_folder.h"
 
 namespace vantrel::cli {
@@ -81,36 +88,78 @@ TEST_F(FindHoldersTest, NamesEachProcessWithADescriptorOnTheFile) {
 
 using FindLockHoldersTest = TempDir;
 
-// The kernel's table of locks in miniature, with the device numbers of a real file.
-TEST_F(FindLockHoldersTest, NamesTheProcessesWithALockOnTheFile) {
+// The kernel's lists of locks per descriptor in miniature, with the device numbers of a real
+// file.
+TEST_F(FindLockHoldersTest, NamesTheProcessesWithADescriptorThatHoldsALockOnTheFile) {
   const fs::path device = dir_ / "device";
+  const fs::path other = dir_ / "other";
   Write(device, "");
+  Write(other, "");
   struct stat file {};
   ASSERT_EQ(stat(device.c_str(), &file), 0);
-  char here[64], elsewhere[64];
-  std::snprintf(here, sizeof here, "%02x:%02x:%lu", major(file.st_dev), minor(file.st_dev),
-                static_cast<unsigned long>(file.st_ino));
-  std::snprintf(elsewhere, sizeof elsewhere, "%02x:%02x:%lu", major(file.st_dev),
-                minor(file.st_dev), static_cast<unsigned long>(file.st_ino) + 1);
+  auto lock = [&](const std::string& kind, const std::string& pid, ino_t inode) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%02x:%02x:%lu", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long>(inode));
+    return "lock:\t1: " + kind + " " + pid + " " + numbers + " 0 EOF\n";
+  };
+  const std::string flock = lock("FLOCK  ADVISORY  WRITE", "412", file.st_ino);
   const fs::path proc = dir_ / "proc";
-  Write(proc / "412" / "comm", "vantrel\n");
-  Write(proc / "77" / "comm", "minicom\n");
-  Write(proc / "9" / "comm", "other\n");
-  Write(dir_ / "locks",
-        std::string("1: FLOCK  ADVISORY  WRITE 412 ") + here + " 0 EOF\n" +
-            "1: -> FLOCK  ADVISORY  WRITE 500 " + here + " 0 EOF\n" +  // waiting, holds nothing
-            "2: POSIX  ADVISORY  WRITE 77 " + here + " 0 EOF\n" + "3: OFDLCK ADVISORY  READ  -1 " +
-            here + " 0 EOF\n" +  // no process to name
-            "4: FLOCK  ADVISORY  WRITE 9 " + elsewhere + " 0 EOF\n" + "5: FLOCK  ADVISORY  WRITE " +
-            std::to_string(getpid()) + " " + here + " 0 EOF\n");
+  struct Descriptor {
+    fs::path file;
+    std::string locks;  // the "lock:" lines of its fdinfo file
+  };
+  auto process = [&](const std::string& pid, const std::string& comm,
+                     std::initializer_list<Descriptor> descriptors) {
+    Write(proc / pid / "comm", comm + "\n");
+    fs::create_directories(proc / pid / "fd");
+    int fd = 0;
+    for (const Descriptor& descriptor : descriptors) {
+      fs::create_symlink(descriptor.file, proc / pid / "fd" / std::to_string(fd));
+      Write(proc / pid / "fdinfo" / std::to_string(fd++),
+            "pos:\t0\nflags:\t02\n" + descriptor.locks);
+    }
+  };
+  process("412", "vantrel", {{other, ""}, {device, flock}});
+  // A child that its parent's lock passed to with the descriptor: the kernel still names the
+  // parent's pid in the line, but the child is who holds it.
+  process("413", "vantrel", {{device, flock}});
+  process("77", "minicom", {{device, lock("POSIX  ADVISORY  WRITE", "77", file.st_ino)}});
+  process("78", "ofd", {{device, lock("OFDLCK ADVISORY  READ ", "-1", file.st_ino)}});
+  process("80", "reader", {{device, ""}});  // open, no lock
+  process("81", "waiter", {{device, lock("-> FLOCK  ADVISORY  WRITE", "81", file.st_ino)}});
+  process("90", "bash", {{other, lock("FLOCK  ADVISORY  WRITE", "90", file.st_ino + 1)}});
+  process("91", "\x1b]0;owned\x07", {{device, flock}});
+  process(std::to_string(getpid()), "itself", {{device, flock}});
 
-  const std::vector<Holder> holders = FindLockHolders(device, dir_ / "locks", proc);
-  ASSERT_EQ(holders.size(), 2u);
-  EXPECT_EQ(holders[0].pid, 77);
-  EXPECT_EQ(holders[0].command, "minicom");
-  EXPECT_EQ(holders[1].pid, 412);
-  EXPECT_EQ(holders[1].command, "vantrel");
-  EXPECT_TRUE(FindLockHolders(dir_ / "missing", dir_ / "locks", proc).empty());
+  const std::vector<Holder> holders = FindLockHolders(device, proc);
+  std::vector<std::pair<int, std::string>> named;
+  for (const Holder& holder : holders) named.emplace_back(holder.pid, holder.command);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {77, "minicom"}, {78, "ofd"}, {91, "\\x1b]0;owned\\x07"}, {412, "vantrel"}, {413, "vantrel"}};
+  EXPECT_EQ(named, expected);
+  EXPECT_TRUE(FindLockHolders(dir_ / "missing", proc).empty());
+}
+
+// For real: a process takes a port's lock, forks a child that keeps the descriptor, and is
+// killed. The port is named by the child, under its name (escaped), not by the dead pid.
+TEST(FindBusyHoldersTest, NamesTheLiveChildThatKeepsALockItsParentTook) {
+  const test::PtyPair port;
+  test::ForkedProcess parent({}, [&] {
+    if (prctl(PR_SET_NAME, "held\x1b[2J") != 0) return -2;  // the child inherits it
+    const int fd = open(port.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd == -1 || flock(fd, LOCK_EX | LOCK_NB) != 0) return -3;
+    return test::LeftBehind::Fork();
+  });
+  const test::LeftBehind child(parent.AwaitStep());
+  ASSERT_GT(child.pid(), 0);
+  parent.Kill(SIGKILL);
+  parent.Wait();
+
+  const std::vector<Holder> holders = FindBusyHolders(port.path());
+  ASSERT_EQ(holders.size(), 1u);
+  EXPECT_EQ(holders[0].pid, child.pid());
+  EXPECT_EQ(holders[0].command, "held\\x1b[2J");
 }
 
 TEST(InspectDeviceTest, TellsFilesDevicesAndTerminalsApart) {

@@ -45,12 +45,25 @@ TEST(ProgramInputOutputTest, FailuresEndInAMessageAndStatusOne) {
       {"\"$V\" names > /dev/full", full},
       {"\"$V\" --help > /dev/full", full},
       {"\"$V\" version > /dev/full", full},
+      {"\"$V\" -V > /dev/full", full},
   };
   for (const Case& c : cases) {
     const Outcome run = RunScript(c.script);
     EXPECT_EQ(run.status, 1) << c.script;
     EXPECT_EQ(run.err, c.err) << c.script;
   }
+}
+
+// An item of a million letters is named in short, and looking for the names it may have meant
+// costs no more than for a short one: far less than the processor time allowed here, which a
+// search that grows with the item's length would overrun many times.
+TEST(ProgramInputOutputTest, AHugeItemIsWarnedAboutInShortAndCheaply) {
+  const Outcome run = RunScript(
+      "ulimit -t 20 && { printf '<'; head -c 1000000 /dev/zero | tr '\\0' a; printf '>'; } | "
+      "\"$V\" translate -o raw - > /dev/null");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "vantrel: unknown code name " + std::string(40, 'a') + "... (1000000 bytes) at 1:2\n");
 }
 
 TEST(ProgramInputOutputTest, ATextTooBigForMemoryIsReported) {

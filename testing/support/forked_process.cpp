@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +114,25 @@ int ForkedProcess::Wait() {
     waited_ = true;
   }
   return status_;
+}
+
+int LeftBehind::Fork() {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    while (true) pause();
+  }
+  return static_cast<int>(pid);
+}
+
+LeftBehind::LeftBehind(int pid) : pid_(pid) {
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) ThrowErrno("prctl");
+}
+
+LeftBehind::~LeftBehind() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  while (waitpid(pid_, nullptr, 0) == -1 && errno == EINTR) {
+  }
 }
 
 int RunAs(const std::string& user, std::function<int()> step) {

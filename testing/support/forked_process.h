@@ -59,6 +59,35 @@ class ForkedProcess {
   int status_ = -1;
 };
 
+// A child that a ForkedProcess's step leaves behind, idle, to outlive the step's process: for
+// tests of what such a child keeps of its parent's once the parent is gone.
+//
+//   ForkedProcess holder({}, [&] { ...open a port...; return LeftBehind::Fork(); });
+//   const LeftBehind child(holder.AwaitStep());
+//   ASSERT_GT(child.pid(), 0);
+//   holder.Kill(SIGKILL);
+//   holder.Wait();                               // the child lives on
+class LeftBehind {
+ public:
+  // In the step: forks a child that does nothing until it is killed, holding what the step's
+  // process holds. Returns its pid, or -1 when no process can be made.
+  static int Fork();
+
+  // Takes on the child with pid, a descendant of this process: this process becomes the one
+  // that the child is handed to when its parent ends (PR_SET_CHILD_SUBREAPER), so that it can be
+  // waited for. Throws std::system_error when it cannot; a pid of 0 or less is none.
+  explicit LeftBehind(int pid);
+  // Kills the child (SIGKILL) and waits for it.
+  ~LeftBehind();
+  LeftBehind(const LeftBehind&) = delete;
+  LeftBehind& operator=(const LeftBehind&) = delete;
+
+  int pid() const { return pid_; }
+
+ private:
+  int pid_;
+};
+
 // Runs step in a child process as user ("" for the test's own) and returns its result, -1 when
 // the child ended without one. The child leaves as soon as the step has run.
 int RunAs(const std::string& user, std::function<int()> step);

@@ -154,6 +154,12 @@ TEST(DisplayCfontzTest, CommandsNotModelled) {
        .cursor = {0, 1},
        .not_modelled = {{"glyph 200", 1}},
        .command_set = "cfontz"},
+      {.name = "the custom patterns are 128 to 135, and 136 is none of them",
+       .input = Bytes({128, 136, 135}),
+       .rows = {"*?*"},
+       .cursor = {0, 3},
+       .not_modelled = {{"glyph 136", 1}},
+       .command_set = "cfontz"},
   };
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }

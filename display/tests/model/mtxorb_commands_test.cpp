@@ -104,6 +104,12 @@ TEST(DisplayMtxOrbTest, TextAndPositions) {
        .cursor = {0, 4},
        .not_modelled = {{"glyph 10", 1}, {"glyph 13", 1}},
        .command_set = "mtxorb"},
+      {.name = "the custom patterns are 0 to 7, and 8 is none of them",
+       .input = Bytes({0, 8, 7}),
+       .rows = {"*?*"},
+       .cursor = {0, 3},
+       .not_modelled = {{"glyph 8", 1}},
+       .command_set = "mtxorb"},
   };
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }

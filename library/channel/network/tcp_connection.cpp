@@ -43,6 +43,22 @@ using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
 // A lookup of the host's addresses. getaddrinfo cannot be bounded in time, so it runs in a thread
 // of its own, which a lookup given up on leaves to finish alone: the state they share lives until
 // both are done with it, and the thread frees what it finds too late.
+//
+// A thread left to finish alone may outlive the library's use: the host may unload the library
+// (dlclose) while the thread still waits in getaddrinfo, and the thread would then return into
+// code that is gone. The thread therefore holds a thread_local with a destructor, for which the
+// C++ runtime keeps the shared object that defines it loaded until the thread has run that
+// destructor at its exit (glibc counts such destructors on the object, and dlclose leaves an
+// object with some pending in place), which is after the last of the library's code the thread
+// runs. The library is then unloaded by the next dlclose that finds it unused. The other ways
+// were worse: a reference that the thread took with dlopen would have to be dropped by its own
+// dlclose, which returns into the code it may have unmapped; RTLD_NODELETE would keep the
+// library loaded for good; and a request to glibc's asynchronous lookup (getaddrinfo_a) that the
+// open gives up on would have to be left allocated for as long as libc's thread works on it.
+struct LookupThreadMark {
+  ~LookupThreadMark() {}  // user-provided: the runtime registers it for the thread's exit
+};
+
 struct Lookup {
   explicit Lookup(int done_eventfd) : done(done_eventfd) {}
   ~Lookup() { close(done); }
@@ -65,6 +81,8 @@ std::error_code Resolve(const NetworkAddress& address, Clock::time_point deadlin
   auto lookup = std::make_shared<Lookup>(done);
   try {
     std::thread([lookup, host = address.host, service = address.port] {
+      thread_local const LookupThreadMark keeps_library_loaded;
+      static_cast<void>(keeps_library_loaded);
       addrinfo hints{};
       hints.ai_family = AF_UNSPEC;
       hints.ai_socktype = SOCK_STREAM;

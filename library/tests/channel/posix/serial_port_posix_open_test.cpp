@@ -105,6 +105,35 @@ TEST_F(PortHoldTest, CloseFreesThePortThatAForkedChildStillHolds) {
   EXPECT_TRUE(OpensInAnotherProcess(path_));
 }
 
+// A child forked after the open, which never opened the port itself, holds nothing of it: the
+// port is free once its holder is gone however long the child lives, and the child can neither
+// write to it nor release it from under its parent.
+TEST_F(PortHoldTest, AChildForkedAfterTheOpenHoldsNothingOfThePort) {
+  test::ForkedProcess holding({}, [&] {
+    SerialChannel port;
+    return port.OpenDevicePath(path_.c_str()) ? test::LeftBehind::Fork() : -2;
+  });
+  {
+    const test::LeftBehind idle(holding.AwaitStep());
+    ASSERT_GT(idle.pid(), 0);
+    holding.Kill(SIGKILL);
+    holding.Wait();
+    EXPECT_TRUE(OpensInAnotherProcess(path_));
+  }
+
+  ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
+  const int in_child = test::RunAs("", [&] {
+    if (channel_.Write("x", 1)) return 1;
+    if (channel_.LastError() != std::errc::bad_file_descriptor) return 2;
+    return channel_.Close() ? 0 : 3;
+  });
+  EXPECT_EQ(in_child, 0) << "1: the child wrote, 2: another error, 3: its close failed";
+  EXPECT_FALSE(OpensInAnotherProcess(path_));
+  ASSERT_TRUE(channel_.Write("y", 1));
+  EXPECT_EQ(pty_.Read(1), "y");
+  EXPECT_TRUE(channel_.Close());
+}
+
 TEST_F(PortHoldTest, OpenFailsOnWhatIsNoSerialPort) {
   const test::TemporaryFolder folder("vantrel-not-a-tty");
   const std::string file = folder.Write("file", "").string();
