@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <ostream>
-#include <thread>
 
 #include "progress.h"
 #include "serial_channel.h"
+#include "stop_signals.h"
 
 namespace vantrel::cli {
 namespace {
@@ -14,12 +14,10 @@ using Seconds = std::chrono::duration<double>;
 
 // A write without a progress line starts with a quarter of a second on the line and grows its
 // chunks while the device takes them at once (a pseudo-terminal, an adapter that ignores the
-// rate), up to this size; a stop signal is then answered within about a chunk's time.
+// rate), up to this size. A stop signal ends a chunk midway, through the channel's interrupt.
 constexpr size_t kLargestChunk = 1 << 20;
 constexpr auto kQuickWrite = std::chrono::milliseconds(50);
 constexpr auto kSlowWrite = std::chrono::milliseconds(500);
-// Pauses are slept in slices, so that a stop signal ends them soon.
-constexpr auto kPauseSlice = std::chrono::milliseconds(50);
 // The progress line is redrawn at most this often.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
@@ -81,9 +79,7 @@ void ChunkedWriter::Pause(Microseconds length) {
 }
 
 void ChunkedWriter::SleepUntil(Clock::time_point until) {
-  for (auto now = Clock::now(); now < until && !Stopped(); now = Clock::now()) {
-    std::this_thread::sleep_for(std::min<Clock::duration>(until - now, kPauseSlice));
-  }
+  if (!Stopped()) SleepUnlessStopped(until);
 }
 
 void ChunkedWriter::Draw(bool always) {

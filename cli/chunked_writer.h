@@ -1,5 +1,5 @@
 // One write of all the bytes of a send to an open port, in chunks: so that the progress line can
-// move, pauses fall between the bytes they follow, and a stop signal is seen between two chunks.
+// move and pauses fall between the bytes they follow. A stop signal ends it wherever it waits.
 #pragma once
 
 #include <chrono>
@@ -22,9 +22,13 @@ struct WriteOptions {
   // Draw a progress line on err while the write runs (the caller decides whether err is a
   // terminal and the write, pauses included, is long).
   bool show_progress = false;
-  // Set to a signal's number (by StopSignals) to stop the write between two chunks; null when
-  // nothing stops it.
+  // Set to a signal's number (StopSignals::Caught) to stop the write: no chunk starts after it,
+  // and it ends a pause at once (SleepUnlessStopped); null when nothing stops it. The write in
+  // progress ends at the channel's interrupt, which the signal raises (ChannelStop).
   const volatile std::sig_atomic_t* stop_signal = nullptr;
+
+  // Whether a stop signal has come.
+  bool Stopped() const { return stop_signal != nullptr && *stop_signal != 0; }
 };
 
 // Writes bytes to channel at baud_rate as options say. The channel, bytes, options and err must
@@ -34,14 +38,15 @@ class ChunkedWriter {
   ChunkedWriter(SerialChannel& channel, std::string_view bytes, uint32_t baud_rate,
                 const WriteOptions& options, std::ostream& err);
 
-  // Writes until all bytes went, a write fails (false; the channel's LastError says why) or a
-  // stop signal came (true, with fewer bytes written).
+  // Writes until all bytes went, a write fails (false; the channel's LastError says why, which
+  // is std::errc::operation_canceled for a write that a stop signal ended) or a stop signal came
+  // between two writes (true, with fewer bytes written).
   bool Run();
 
   // How many bytes the device has taken.
   size_t written() const { return written_; }
   // Whether a stop signal has come.
-  bool Stopped() const { return options_.stop_signal != nullptr && *options_.stop_signal != 0; }
+  bool Stopped() const { return options_.Stopped(); }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -66,6 +66,14 @@ bool ShowsProgress(size_t count, int baud_rate, const Pacing& pacing) {
          WantsProgress(count, static_cast<uint32_t>(baud_rate), pauses.count());
 }
 
+// Says on err how many of total bytes went before a stop signal came, and returns the status of
+// a send that the signal stopped.
+ExitStatus ReportStop(size_t written, size_t total, const WriteOptions& options,
+                      std::ostream& err) {
+  err << "vantrel: interrupted: " << written << " of " << total << " bytes sent\n";
+  return StatusAfterSignal(*options.stop_signal);
+}
+
 // Why the channel did not open, naming the programs that hold a busy device.
 Failure OpenFailureOf(const SerialChannel& channel, const PortLabel& label) {
   const std::error_code error = channel.LastError();
@@ -93,7 +101,11 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
   }
 
   SerialChannel channel;
+  // From here on a stop signal ends whatever the channel waits for: the open, a setting, a write
+  // or the close.
+  const ChannelStop channel_stop(channel);
   if (!channel.OpenDevicePath(label.device.c_str())) {
+    if (options.Stopped()) return ReportStop(0, bytes.size(), options, err);
     return Report(OpenFailureOf(channel, label), err);
   }
   // The library looks at none of the settings' outcomes; here a refused baud rate stops the
@@ -101,6 +113,7 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
   if (const std::error_code refused = ApplyLineSettings(
           channel, static_cast<uint32_t>(target.baud_rate), WhenBaudRateRefused::kStop)) {
     channel.Close();
+    if (options.Stopped()) return ReportStop(0, bytes.size(), options, err);
     return Report(SettingFailure(label, refused), err);
   }
 
@@ -108,12 +121,10 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
   const bool ok = writer.Run();
   const std::error_code write_error = channel.LastError();
   channel.Close();
+  // A stop ends the write in progress as a failure (the channel's interrupt): it is reported as
+  // the stop it is.
+  if (options.Stopped()) return ReportStop(writer.written(), bytes.size(), options, err);
   if (!ok) return Report(WriteFailure(label, write_error, writer.written(), bytes.size()), err);
-  if (writer.written() < bytes.size() && writer.Stopped()) {
-    err << "vantrel: interrupted: " << writer.written() << " of " << bytes.size()
-        << " bytes sent\n";
-    return StatusAfterSignal(*options.stop_signal);
-  }
   return ExitStatus::kOk;
 }
 

@@ -1,11 +1,17 @@
-// SIGINT and SIGTERM during a send: caught so that the send can stop between two writes, say how
-// far it got and release the port, instead of leaving the progress line and the port behind.
+// SIGINT and SIGTERM during a send: caught so that the send stops wherever it waits, says how far
+// it got and releases the port, instead of leaving the progress line and the port behind. A stop
+// reaches every wait of a send: a pause waits on the stop's own wake (SleepUnlessStopped), and
+// the channel's open, line settings, writes and close end at its interrupt (ChannelStop).
 #pragma once
 
+#include <chrono>
 #include <csignal>
-#include <iterator>
 
 #include "exit_status.h"
+
+namespace vantrel {
+class SerialChannel;
+}
 
 namespace vantrel::cli {
 
@@ -21,6 +27,23 @@ class StopSignals {
   // The number of the signal caught, or 0. A handler sets it, so it is read anew each time.
   static const volatile std::sig_atomic_t& Caught();
 };
+
+// While it lives, a stop signal interrupts channel (SerialChannel::Interrupt), which ends the
+// operation in progress or the next one; a signal caught before it came does so at once. The
+// channel must outlive it. Its end waits for a handler still busy with the channel in another
+// thread (a signal may land in any thread), so that none touches the channel once it is gone.
+// Only one may live at a time, within the life of a StopSignals.
+class ChannelStop {
+ public:
+  explicit ChannelStop(SerialChannel& channel);
+  ~ChannelStop();
+  ChannelStop(const ChannelStop&) = delete;
+  ChannelStop& operator=(const ChannelStop&) = delete;
+};
+
+// Waits until until, or until a stop signal is caught, whichever comes first: at once when one
+// has been. Without a living StopSignals it simply waits.
+void SleepUnlessStopped(std::chrono::steady_clock::time_point until);
 
 // The exit status of a send that signal_number stopped: 130 for SIGINT, 143 for SIGTERM, as a
 // shell reports a program those signals end.

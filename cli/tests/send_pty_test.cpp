@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -81,6 +83,30 @@ std::vector<Arrival> ReadArrivals(const Pty& port, size_t count) {
   }
   return arrivals;
 }
+
+// While it lives, the calling thread runs at a real-time priority where the system lets it (as
+// root), so that a busy machine does not keep it from seeing a byte arrive: a late look at the
+// byte before a pause would make that pause seem shorter than it was. Elsewhere it changes
+// nothing.
+class PromptReader {
+ public:
+  PromptReader() {
+    sched_param prompt{};
+    prompt.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    raised_ = pthread_getschedparam(pthread_self(), &policy_, &earlier_) == 0 &&
+              pthread_setschedparam(pthread_self(), SCHED_FIFO, &prompt) == 0;
+  }
+  ~PromptReader() {
+    if (raised_) pthread_setschedparam(pthread_self(), policy_, &earlier_);
+  }
+  PromptReader(const PromptReader&) = delete;
+  PromptReader& operator=(const PromptReader&) = delete;
+
+ private:
+  bool raised_ = false;
+  int policy_ = SCHED_OTHER;
+  sched_param earlier_{};
+};
 
 // Runs vantrel to its end with the given arguments.
 Outcome RunVantrel(const Options& options) {
@@ -235,7 +261,7 @@ TEST(SendPtyTest, PausesFollowTheBytesTheyAreAskedFor) {
     milliseconds pause;
   };
   const Case cases[] = {
-      {{"send", "--byte-delay", "40", "--raw", "abcd"}, "abcd", {0, 1, 2}, milliseconds(40)},
+      {{"send", "--byte-delay", "100", "--raw", "abcd"}, "abcd", {0, 1, 2}, milliseconds(100)},
       {{"send", "--delay-after", "CLS=250", "ab<CLS>cd<cls>ef"},
        "ab\x0c"
        "cd\x0c"
@@ -254,6 +280,7 @@ TEST(SendPtyTest, PausesFollowTheBytesTheyAreAskedFor) {
     Pty port;
     const std::unique_ptr<vantrel::test::ChildProcess> vantrel =
         StartVantrel({.args = c.args, .port = &port});
+    const PromptReader prompt;  // after the start, which the program would inherit
     const std::vector<Arrival> arrivals = ReadArrivals(port, c.expected.size());
     const vantrel::test::ChildProcess::Outcome outcome = vantrel->Finish();
     EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -263,9 +290,10 @@ TEST(SendPtyTest, PausesFollowTheBytesTheyAreAskedFor) {
     for (size_t i = 0; i + 1 < arrivals.size(); ++i) {
       const auto gap = arrivals[i + 1].at - arrivals[i].at;
       const bool paused = std::count(c.paused_after.begin(), c.paused_after.end(), i) == 1;
-      // A pause may be found a little short when the reader wakes late for the byte before it;
-      // where none was asked for, the bytes follow each other at once (a busy machine may hold
-      // one back a while, so only a whole pause's time counts as one).
+      // A pause may be found a little short when the reader wakes late for the byte before it
+      // (less so at a real-time priority, and the pauses are long enough that a late wake-up
+      // is a small part of one); where none was asked for, the bytes follow each other at once
+      // (a busy machine may hold one back a while, so only a whole pause's time counts as one).
       if (paused) {
         EXPECT_GE(gap, c.pause * 9 / 10) << "after byte " << i;
       } else {

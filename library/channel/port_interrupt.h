@@ -15,8 +15,9 @@ class PortInterrupt {
   PortInterrupt(const PortInterrupt&) = delete;
   PortInterrupt& operator=(const PortInterrupt&) = delete;
 
-  // Makes the wake, once; later calls keep it. The channel calls it before each open. Returns
-  // the system's error when it has no wake to give.
+  // Makes the wake, once; later calls keep it. The channel calls it before each open. An
+  // interrupt already asked for signals the new wake at once, so that the first wait still wakes
+  // for it. Returns the system's error when it has no wake to give.
   std::error_code MakeWake();
 
   // Asks for an interrupt: raises the flag, then signals the wake. Takes no lock, allocates

@@ -2,6 +2,7 @@
 // pseudo-terminal and on the network ports of a real ser2net, from another thread or from a
 // signal handler; with no operation running it ends the next one, and only that one.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/time.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "port_interrupt.h"
 #include "serial_channel.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
@@ -180,6 +182,19 @@ TEST(InterruptTest, ClosingAClosedChannelSucceedsAndLeavesTheInterruptToTheNextO
   EXPECT_TRUE(channel.Close()) << channel.LastError().message();
   EXPECT_FALSE(channel.OpenDevicePath(pty.path().c_str()));
   EXPECT_EQ(channel.LastError(), kCancelled) << channel.LastError().message();
+}
+
+// An interrupt asked for before the channel has made its wake (a signal that comes as the first
+// open starts) still wakes the first wait that polls the wake, and is then taken once.
+TEST(InterruptTest, OneAskedForBeforeTheWakeWasMadeWakesTheFirstWait) {
+  PortInterrupt interrupt;
+  interrupt.Request();
+  ASSERT_FALSE(interrupt.MakeWake());
+  pollfd wake{interrupt.wake(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 1);
+  EXPECT_TRUE(interrupt.Take());
+  EXPECT_EQ(poll(&wake, 1, 0), 0);
+  EXPECT_FALSE(interrupt.Take());
 }
 
 }  // namespace
