@@ -218,9 +218,12 @@ TEST(SendPtyTest, PortHeldByAnotherProgramIsBusy) {
 // A sender holds the port while the test keeps the device open too, as a virtual display does:
 // the busy message names the sender, which has the lock, and not the display.
 TEST(SendPtyTest, BusyNamesTheProgramWithTheLock) {
+  // Long enough at 100 ms a byte (3 s) for a second sender to start on a busy machine, where a
+  // sanitizer's build takes most of a second to start.
+  constexpr const char* kHeld = "holding the port for a while";
   Pty port;
   const std::unique_ptr<vantrel::test::ChildProcess> holder =
-      StartVantrel({.args = {"send", "--byte-delay", "100", "--raw", "holding"}, .port = &port});
+      StartVantrel({.args = {"send", "--byte-delay", "100", "--raw", kHeld}, .port = &port});
   std::string sent;
   for (const Arrival& arrival : ReadArrivals(port, 1)) sent += arrival.byte;
   ASSERT_EQ(sent, "h");
@@ -232,7 +235,7 @@ TEST(SendPtyTest, BusyNamesTheProgramWithTheLock) {
   // The second run read the port alongside; the holder's bytes went on meanwhile.
   std::string rest;
   EXPECT_EQ(holder->Finish({{port.master(), &rest}}).status, 0);
-  EXPECT_EQ(sent + run.sent + rest, "holding");
+  EXPECT_EQ(sent + run.sent + rest, kHeld);
 }
 
 TEST(SendPtyTest, DeviceGoneDuringTheWriteSaysHowMuchWasTaken) {
@@ -338,8 +341,9 @@ TEST(SendPtyTest, InterruptedSendSaysHowMuchWentAndReleasesThePort) {
                       .port = &port,
                       .err_terminal = c.progress_line ? &terminal : nullptr});
     std::string sent;
+    // A busy machine may let two bytes come in one read: at least five went before the signal.
     for (const Arrival& arrival : ReadArrivals(port, 5)) sent += arrival.byte;
-    ASSERT_EQ(sent.size(), 5u);
+    ASSERT_GE(sent.size(), 5u);
     kill(vantrel->pid(), c.signal_number);
     std::string terminal_err;
     std::vector<vantrel::test::ChildProcess::Tap> taps = {{port.master(), &sent}};
