@@ -107,8 +107,12 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
   ChunkedWriter writer(channel, bytes, static_cast<uint32_t>(target.baud_rate), options, err);
   const bool ok = writer.Run();
   const std::error_code write_error = channel.LastError();
-  channel.Close();
+  // A network port's close waits for the server's last confirmation, which may not come.
+  const bool closed = channel.Close();
   if (!ok) return Report(WriteFailure(label, write_error, writer.written(), bytes.size()), err);
+  if (!closed && !writer.Stopped()) {
+    return Report(WriteFailure(label, channel.LastError(), writer.written(), bytes.size()), err);
+  }
   if (writer.written() < bytes.size() && writer.Stopped()) {
     err << "vantrel: interrupted: " << writer.written() << " of " << bytes.size()
         << " bytes sent\n";
