@@ -23,6 +23,7 @@
 #include "network/network_address.h"
 #include "network/telnet_codec.h"
 #include "serial_channel.h"
+#include "support/com_port_server.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
 #include "support/tcp_server.h"
@@ -105,10 +106,13 @@ TEST_F(Ser2netTest, Rfc2217CarriesTheLineSettingsRawTcpDoesNot) {
     SerialChannel channel;
     ASSERT_TRUE(channel.OpenDevicePath(Address(c.protocol).c_str()))
         << channel.LastError().message();
-    // Two stop bits first, so that the sequence has something to put back.
+    // Two stop bits and even parity first, so that the sequence has something to put back.
     EXPECT_TRUE(channel.SetStopBits(StopBits::kTwo));
     if (c.protocol == Protocol::kRfc2217) {
-      EXPECT_NE(Device(c.protocol).Settings().c_cflag & CSTOPB, 0u);
+      termios settings = Device(c.protocol).Settings();
+      EXPECT_NE(settings.c_cflag & CSTOPB, 0u);
+      settings.c_cflag = (settings.c_cflag | PARENB) & ~static_cast<tcflag_t>(PARODD);
+      Device(c.protocol).SetSettings(settings);
     }
     EXPECT_EQ(ApplyLineSettings(channel, c.baud_rate, WhenBaudRateRefused::kStop),
               std::error_code());
@@ -239,65 +243,9 @@ TEST(NetworkPortTest, AHostThatDoesNotAnswerIsGivenUpOn) {
   close(listener);
 }
 
-// Raises a flag when it goes: declared after a TcpServer, it lets the server's thread end
-// before the server is joined, also when an assertion ends the test early.
-class RaiseOnExit {
- public:
-  explicit RaiseOnExit(std::atomic<bool>& flag) : flag_(flag) {}
-  ~RaiseOnExit() { flag_ = true; }
-  RaiseOnExit(const RaiseOnExit&) = delete;
-  RaiseOnExit& operator=(const RaiseOnExit&) = delete;
-
- private:
-  std::atomic<bool>& flag_;
-};
-
-// A small RFC 2217 server of the test's own: it greets the client, answers each COM port request
-// with answer's value (by default the request's own, and 9600 for a rate query), and sends
-// trouble once trouble_after data bytes have come.
-struct ComPortScript {
-  std::string greeting =
-      "\xff\xfd\x00\xff\xfb\x00\xff\xfd\x2c"s;  // DO BINARY, WILL BINARY, DO COM-PORT
-  std::function<std::string(uint8_t command, const std::string& value)> answer = nullptr;
-  size_t trouble_after = SIZE_MAX;
-  std::string trouble = {};
-};
-
-void ServeComPort(int fd, const ComPortScript& script) {
-  SendAll(fd, script.greeting);
-  telnet::Decoder decoder;
-  bool troubled = false;
-  for (std::string bytes; !(bytes = ReadSome(fd)).empty();) {
-    std::vector<telnet::Decoder::Event> events;
-    decoder.Feed({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, events);
-    for (const auto& event : events) {
-      const auto* sub = std::get_if<telnet::Decoder::Subnegotiation>(&event);
-      if (sub == nullptr || sub->option != telnet::kComPortOption || sub->value.empty()) continue;
-      const uint8_t command = sub->value[0];
-      std::string value(sub->value.begin() + 1, sub->value.end());
-      if (command == 1 && value == "\0\0\0\0"s) value = "\0\0\x25\x80"s;
-      if (script.answer) value = script.answer(command, value);
-      std::string reply = "\xff\xfa\x2c"s + static_cast<char>(command + telnet::kServerReply);
-      telnet::AppendData(reply, {reinterpret_cast<const uint8_t*>(value.data()), value.size()});
-      SendAll(fd, reply + "\xff\xf0");
-    }
-    if (!troubled && decoder.data_bytes() >= script.trouble_after) {
-      SendAll(fd, script.trouble);
-      troubled = true;
-    }
-  }
-}
-
-test::TcpServer::Serve Greeting(std::string bytes) {
-  return [bytes](int fd) {
-    SendAll(fd, bytes);
-    ReadUntilClosed(fd);
-  };
-}
-
-test::TcpServer::Serve ComPortServer(ComPortScript script) {
-  return [script](int fd) { ServeComPort(fd, script); };
-}
+using test::ComPortServer;
+using test::Greeting;
+using test::RaiseOnExit;
 
 TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
   struct Case {
