@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -212,41 +211,6 @@ TEST(LateEndTest, TheCloseAwaitsTheAnswerToARequestAfterTheLastByte) {
     }
     EXPECT_FALSE(channel.IsOpen());
   }
-}
-
-// Every data byte 0xFF goes twice on the wire: a write cut short counts data, never more than
-// the server received. The rate is high only to keep the bound short.
-TEST(LateEndTest, AFailedWriteOfEscapedBytesCountsDataNotTheirDoubling) {
-  std::atomic<bool> timed_out = false;
-  std::promise<size_t> server_saw;
-  test::TcpServer server(
-      [&](int fd) {
-        size_t seen = 0;
-        ServeComPort(fd, {.after_read = [&](size_t data_bytes) {
-                       seen = data_bytes;
-                       if (data_bytes < 100'000) return;
-                       while (!timed_out) std::this_thread::sleep_for(milliseconds(10));
-                     }});
-        server_saw.set_value(seen);
-      },
-      4096);
-  const RaiseOnExit release(timed_out);
-  SerialChannel channel;
-  ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
-      << channel.LastError().message();
-  ASSERT_TRUE(channel.SetBaudRate(20'000'000));
-  const std::string bytes(1 << 20, '\xff');
-  size_t written = bytes.size();
-  EXPECT_FALSE(channel.Write(bytes.data(), bytes.size(), &written));
-  timed_out = true;
-  EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
-  std::future<size_t> saw = server_saw.get_future();
-  ASSERT_EQ(saw.wait_for(seconds(60)), std::future_status::ready);
-  const size_t received = saw.get();
-  EXPECT_GE(received, 100'000u);
-  EXPECT_LE(written, received);
-  EXPECT_LT(written, bytes.size());
-  EXPECT_TRUE(channel.Close());
 }
 
 // A server that reports a rate of 1 and refuses the one asked for: the writes are bounded by

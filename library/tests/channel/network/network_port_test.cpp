@@ -311,36 +311,54 @@ TEST(FakeServerTest, NonsenseDuringAWriteFailsTheWrite) {
 }
 
 // A server that stops reading: the write ends within its allowance, and the bytes not taken are
-// dropped with the connection rather than sent later. The rate is high only to keep the
-// allowance short; a raw port does not carry it.
+// dropped with the connection rather than sent later. The count is of data: over RFC 2217 every
+// 0xFF goes twice on the wire, and counts once. The rate is high only to keep the allowance
+// short; a raw port does not carry it.
 TEST(FakeServerTest, AWriteToAServerThatStopsReadingTimesOutAndIsCut) {
-  std::promise<std::string> server_saw;
-  std::atomic<bool> timed_out = false;
-  test::TcpServer server(
-      [&](int fd) {
-        while (!timed_out) std::this_thread::sleep_for(milliseconds(10));
-        std::string received;
-        for (std::string bytes; !(bytes = ReadSome(fd)).empty();) received += bytes;
-        server_saw.set_value(received);
-      },
-      4096);
-  const RaiseOnExit release(timed_out);
-  SerialChannel channel;
-  ASSERT_TRUE(channel.OpenDevicePath(server.Address("tcp").c_str()))
-      << channel.LastError().message();
-  ASSERT_TRUE(channel.SetBaudRate(20'000'000));
-  const std::string bytes(1 << 20, 't');
-  size_t written = bytes.size();
-  EXPECT_FALSE(channel.Write(bytes.data(), bytes.size(), &written));
-  timed_out = true;
-  EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
-  EXPECT_LT(written, bytes.size());
-  std::future<std::string> saw = server_saw.get_future();
-  ASSERT_EQ(saw.wait_for(seconds(60)), std::future_status::ready);
-  const std::string received = saw.get();
-  EXPECT_LT(received.size(), bytes.size());
-  EXPECT_GE(received.size(), written);
-  EXPECT_TRUE(channel.Close());
+  struct Case {
+    const char* scheme;
+    char byte;
+  };
+  for (const Case& c : {Case{"tcp", 't'}, Case{"rfc2217", '\xff'}}) {
+    SCOPED_TRACE(c.scheme);
+    std::promise<size_t> server_saw;  // the data bytes that came, in all
+    std::atomic<bool> timed_out = false;
+    test::TcpServer server(
+        [&](int fd) {
+          auto hold = [&] {
+            while (!timed_out) std::this_thread::sleep_for(milliseconds(10));
+          };
+          size_t received = 0;
+          if (c.byte == 't') {
+            hold();
+            for (std::string bytes; !(bytes = ReadSome(fd)).empty();) received += bytes.size();
+          } else {
+            test::ServeComPort(fd, {.after_read = [&](size_t data_bytes) {
+                                 received = data_bytes;
+                                 if (data_bytes >= 100'000) hold();
+                               }});
+          }
+          server_saw.set_value(received);
+        },
+        4096);
+    const RaiseOnExit release(timed_out);
+    SerialChannel channel;
+    ASSERT_TRUE(channel.OpenDevicePath(server.Address(c.scheme).c_str()))
+        << channel.LastError().message();
+    ASSERT_TRUE(channel.SetBaudRate(20'000'000));
+    const std::string bytes(1 << 20, c.byte);
+    size_t written = bytes.size();
+    EXPECT_FALSE(channel.Write(bytes.data(), bytes.size(), &written));
+    timed_out = true;
+    EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
+    EXPECT_LT(written, bytes.size());
+    std::future<size_t> saw = server_saw.get_future();
+    ASSERT_EQ(saw.wait_for(seconds(60)), std::future_status::ready);
+    const size_t received = saw.get();
+    EXPECT_LT(received, bytes.size());
+    EXPECT_GE(received, written);
+    EXPECT_TRUE(channel.Close());
+  }
 }
 
 }  // namespace
