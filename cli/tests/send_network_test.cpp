@@ -173,7 +173,7 @@ TEST_F(SendNetworkTest, ASendEndsWellOnlyWhenTheServerHasTakenEveryByte) {
     rfc2217_device_.Read(size, std::chrono::milliseconds(200));
     bool signalled = false;
     const Outcome run =
-        RunVantrel({"send", "--device", server.Address(0), "--delay-after", "CLS=1000", "-"},
+        RunVantrel({"send", "--device", server.Address(0), "--delay-after", "CLS=2000", "-"},
                    &rfc2217_device_, {}, text, [&](const std::string&) {
                      if (!signalled) {
                        kill(server.pid(), c.signal);

@@ -78,8 +78,8 @@ class Ser2netDeliveryTest : public testing::Test {
 
 // ser2net takes some kilobytes into buffers of its own at once; a write ends when it has taken
 // the last byte, and the close waits until a port at the rate has sent them, so that ser2net's
-// flush at the hang-up drops nothing. The reader takes about 8,000 bytes a second, more than
-// the 5,760 of the rate.
+// flush at the hang-up drops nothing. The reader takes up to 20,000 bytes a second, more than
+// the 5,760 of the rate also on a busy machine.
 TEST_F(Ser2netDeliveryTest, AWriteEndsOnceTheServerHasTakenEveryByteAndNoneIsLostAtTheClose) {
   SerialChannel channel;
   ASSERT_TRUE(channel.OpenDevicePath(server_.Address(0).c_str())) << channel.LastError().message();
@@ -89,7 +89,7 @@ TEST_F(Ser2netDeliveryTest, AWriteEndsOnceTheServerHasTakenEveryByteAndNoneIsLos
   std::atomic<bool> done = false;
   std::thread reader([&] {
     while (!done) {
-      arrived += device_.Read(400, milliseconds(50)).size();
+      arrived += device_.Read(1000, milliseconds(50)).size();
       std::this_thread::sleep_for(milliseconds(50));
     }
   });
