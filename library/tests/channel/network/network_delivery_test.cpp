@@ -14,8 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "line_settings.h"
 #include "network/backlog.h"
 #include "network/network_address.h"
+#include "network/telnet_codec.h"
 #include "serial_channel.h"
 #include "serial_port.h"
 #include "support/com_port_server.h"
@@ -211,6 +213,32 @@ TEST(LateEndTest, TheCloseAwaitsTheAnswerToARequestAfterTheLastByte) {
     }
     EXPECT_FALSE(channel.IsOpen());
   }
+}
+
+// A pseudo-terminal here takes no parity, so a server of the test's own keeps the framing: it
+// starts at 7 data bits, even parity and two stop bits, and the sequence puts back 8N1.
+TEST(LateEndTest, TheLineSettingsPutBackEveryPartOfTheFraming) {
+  std::atomic<char> data_size = 7;
+  std::atomic<char> parity = telnet::kParityEven;
+  std::atomic<char> stop_size = telnet::kStopSizeTwo;
+  {
+    test::TcpServer server(ComPortServer({.answer = [&](uint8_t command, const std::string& value) {
+      std::atomic<char>* setting = command == 2   ? &data_size
+                                   : command == 3 ? &parity
+                                   : command == 4 ? &stop_size
+                                                  : nullptr;
+      if (setting != nullptr && value.size() == 1 && value[0] != 0) *setting = value[0];
+      return value;
+    }}));
+    SerialChannel channel;
+    ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
+        << channel.LastError().message();
+    EXPECT_EQ(ApplyLineSettings(channel, 9600, WhenBaudRateRefused::kStop), std::error_code());
+    EXPECT_TRUE(channel.Close()) << channel.LastError().message();
+  }
+  EXPECT_EQ(data_size, 8);
+  EXPECT_EQ(parity, static_cast<char>(telnet::kParityNone));
+  EXPECT_EQ(stop_size, static_cast<char>(telnet::kStopSizeOne));
 }
 
 // A server that reports a rate of 1 and refuses the one asked for: the writes are bounded by

@@ -106,13 +106,10 @@ TEST_F(Ser2netTest, Rfc2217CarriesTheLineSettingsRawTcpDoesNot) {
     SerialChannel channel;
     ASSERT_TRUE(channel.OpenDevicePath(Address(c.protocol).c_str()))
         << channel.LastError().message();
-    // Two stop bits and even parity first, so that the sequence has something to put back.
+    // Two stop bits first, so that the sequence has something to put back.
     EXPECT_TRUE(channel.SetStopBits(StopBits::kTwo));
     if (c.protocol == Protocol::kRfc2217) {
-      termios settings = Device(c.protocol).Settings();
-      EXPECT_NE(settings.c_cflag & CSTOPB, 0u);
-      settings.c_cflag = (settings.c_cflag | PARENB) & ~static_cast<tcflag_t>(PARODD);
-      Device(c.protocol).SetSettings(settings);
+      EXPECT_NE(Device(c.protocol).Settings().c_cflag & CSTOPB, 0u);
     }
     EXPECT_EQ(ApplyLineSettings(channel, c.baud_rate, WhenBaudRateRefused::kStop),
               std::error_code());
