@@ -129,7 +129,7 @@ TEST_F(Ser2netDeliveryTest, AFrozenServerFailsTheWriteAtItsBound) {
 
 // A server that turns the client away late, and one that hangs up on its own once it has
 // answered: the bytes were not served, and the close says so.
-TEST(LateEndTest, AServerThatEndsTheConnectionBeforeTheCloseFailsIt) {
+TEST(FakeServerTest, AServerThatEndsTheConnectionBeforeTheCloseFailsIt) {
   struct Case {
     const char* name;
     const char* scheme;
@@ -171,7 +171,7 @@ TEST(LateEndTest, AServerThatEndsTheConnectionBeforeTheCloseFailsIt) {
 
 // The close asks once more after the last byte and waits for the answer, which a server that
 // falls silent never gives.
-TEST(LateEndTest, TheCloseAwaitsTheAnswerToARequestAfterTheLastByte) {
+TEST(FakeServerTest, TheCloseAwaitsTheAnswerToARequestAfterTheLastByte) {
   const std::string bytes(1000, 'c');
   struct Case {
     const char* name;
@@ -217,7 +217,7 @@ TEST(LateEndTest, TheCloseAwaitsTheAnswerToARequestAfterTheLastByte) {
 
 // A pseudo-terminal here takes no parity, so a server of the test's own keeps the framing: it
 // starts at 7 data bits, even parity and two stop bits, and the sequence puts back 8N1.
-TEST(LateEndTest, TheLineSettingsPutBackEveryPartOfTheFraming) {
+TEST(FakeServerTest, TheLineSettingsPutBackEveryPartOfTheFraming) {
   std::atomic<char> data_size = 7;
   std::atomic<char> parity = telnet::kParityEven;
   std::atomic<char> stop_size = telnet::kStopSizeTwo;
@@ -243,7 +243,7 @@ TEST(LateEndTest, TheLineSettingsPutBackEveryPartOfTheFraming) {
 
 // A server that reports a rate of 1 and refuses the one asked for: the writes are bounded by
 // the rate asked for. The server answers nothing after the rate.
-TEST(LateEndTest, TheBoundIsTheRateAskedForNotTheServers) {
+TEST(FakeServerTest, TheBoundIsTheRateAskedForNotTheServers) {
   std::atomic<int> requests = 0;
   test::TcpServer server(ComPortServer(
       {.answer = [&](uint8_t command, const std::string& value) -> std::optional<std::string> {
