@@ -108,8 +108,8 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
     if (options.Stopped()) return ReportStop(0, bytes.size(), options, err);
     return Report(OpenFailureOf(channel, label), err);
   }
-  // The library looks at none of the settings' outcomes; here a refused baud rate stops the
-  // send, as a device that takes no line settings is no serial port.
+  // The library looks at none of the settings' outcomes; here a refused setting stops the send,
+  // as a device that takes no line settings is no serial port.
   if (const std::error_code refused = ApplyLineSettings(
           channel, static_cast<uint32_t>(target.baud_rate), WhenBaudRateRefused::kStop)) {
     channel.Close();
@@ -120,11 +120,15 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
   ChunkedWriter writer(channel, bytes, static_cast<uint32_t>(target.baud_rate), options, err);
   const bool ok = writer.Run();
   const std::error_code write_error = channel.LastError();
-  channel.Close();
+  // A network port's close waits for the server's last confirmation, which may not come.
+  const bool closed = channel.Close();
   // A stop ends the write in progress as a failure (the channel's interrupt): it is reported as
   // the stop it is.
   if (options.Stopped()) return ReportStop(writer.written(), bytes.size(), options, err);
   if (!ok) return Report(WriteFailure(label, write_error, writer.written(), bytes.size()), err);
+  if (!closed) {
+    return Report(WriteFailure(label, channel.LastError(), writer.written(), bytes.size()), err);
+  }
   return ExitStatus::kOk;
 }
 

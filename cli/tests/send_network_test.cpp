@@ -3,16 +3,20 @@
 // (ser2net flushes its port once the client has gone, and on a pseudo-terminal that drops what
 // is still unread).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "serial_channel.h"
 #include "support/child_process.h"
+#include "support/com_port_server.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
@@ -144,6 +148,100 @@ TEST_F(SendNetworkTest, AServerKilledMidWriteIsTheDeviceGone) {
                           0),
             0u)
       << run.err;
+}
+
+// ser2net frozen or killed as the first byte reaches its port, during the pause after it: a
+// frozen one takes bytes into its socket but answers nothing, and the send ends at its bound; a
+// killed one has ended the connection.
+TEST_F(SendNetworkTest, ASendEndsWellOnlyWhenTheServerHasTakenEveryByte) {
+  const std::string text = "<CLS>" + std::string(1'000, 'w');
+  const size_t size = 1'001;
+  struct Case {
+    const char* name;
+    int signal;
+    int status;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"frozen", SIGSTOP, 9, ": write timed out; "},
+      {"killed", SIGKILL, 10, ": device gone (connection closed by the server); "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Ser2netServer server({{Protocol::kRfc2217, rfc2217_device_.path()}});
+    // What the frozen server let out once it went on is no byte of this case's.
+    rfc2217_device_.Read(size, std::chrono::milliseconds(200));
+    bool signalled = false;
+    const Outcome run =
+        RunVantrel({"send", "--device", server.Address(0), "--delay-after", "CLS=2000", "-"},
+                   &rfc2217_device_, {}, text, [&](const std::string&) {
+                     if (!signalled) {
+                       kill(server.pid(), c.signal);
+                       signalled = true;
+                     }
+                   });
+    if (c.signal == SIGSTOP) kill(server.pid(), SIGCONT);
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string prefix = "vantrel: " + server.Address(0) + c.failure;
+    ASSERT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+    const size_t taken = std::stoul(run.err.substr(prefix.size()));
+    EXPECT_LE(taken, size);
+    EXPECT_EQ(run.err.substr(prefix.size()),
+              std::to_string(taken) + " of " + std::to_string(size) + " bytes were taken\n");
+  }
+}
+
+// A server that answers a line setting with another value, or stops answering COM port
+// requests, is refused: its framing would garble the text, and a server that never answers is
+// likely a raw port.
+TEST(SendNetworkFailureTest, ServersThatAnswerOtherwiseThanAskedAreRefused) {
+  using vantrel::test::ComPortServer;
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::string>(uint8_t command, const std::string& value)> answer;
+    std::string message;
+  };
+  const std::string refused =
+      "cannot apply the line settings: the server refused the line setting\n";
+  const std::string unanswered =
+      "no answer from the server to the Telnet negotiation or a COM port request (a raw TCP "
+      "port? then write tcp://)\n";
+  int requests = 0;
+  const Case cases[] = {
+      {"7 data bits",
+       [](uint8_t command, const std::string& value) { return command == 2 ? "\x07"s : value; },
+       ": " + refused},
+      {"even parity",
+       [](uint8_t command, const std::string& value) { return command == 3 ? "\x03"s : value; },
+       ": " + refused},
+      {"2 stop bits",
+       [](uint8_t command, const std::string& value) { return command == 4 ? "\x02"s : value; },
+       ": " + refused},
+      {"another rate",
+       [](uint8_t command, const std::string& value) {
+         return command == 1 ? "\0\0\x12\xc0"s : value;
+       },
+       ": " + refused},
+      // Waits out the time for an answer, at the open and at the rate.
+      {"silent from the start",
+       [](uint8_t, const std::string&) -> std::optional<std::string> { return std::nullopt; },
+       ": " + unanswered},
+      {"silent after the open",
+       [&](uint8_t, const std::string&) -> std::optional<std::string> {
+         if (++requests > 1) return std::nullopt;
+         return "\0\0\x25\x80"s;
+       },
+       ": cannot apply the line settings: " + unanswered},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vantrel::test::TcpServer server(ComPortServer({.answer = c.answer}));
+    const std::string address = server.Address("rfc2217");
+    const Outcome run = RunVantrel({"send", "--device", address, "x"}, nullptr);
+    EXPECT_EQ(run.status, 13);
+    EXPECT_EQ(run.err, "vantrel: " + address + c.message);
+  }
 }
 
 TEST(SendNetworkFailureTest, ServersThatCannotServeHaveStatusesOfTheirOwn) {

@@ -9,12 +9,13 @@ std::error_code ApplyLineSettings(SerialChannel& channel, uint32_t baud_rate,
     refused = channel.LastError();
     if (when_refused == WhenBaudRateRefused::kStop) return refused;
   }
-  channel.SetByteSize(DataBits::kEight);
-  channel.SetParityCheck(ParityCheck::kOff);
-  channel.SetStopBits(StopBits::kOne);
-  channel.SetOutputBufferSize(kQueueSize);
-  channel.SetInputBufferSize(kQueueSize);
-  return refused;
+  const bool stop = when_refused == WhenBaudRateRefused::kStop;
+  const bool applied = (channel.SetByteSize(DataBits::kEight) || !stop) &&
+                       (channel.SetParityCheck(ParityCheck::kOff) || !stop) &&
+                       (channel.SetStopBits(StopBits::kOne) || !stop) &&
+                       (channel.SetOutputBufferSize(kQueueSize) || !stop) &&
+                       (channel.SetInputBufferSize(kQueueSize) || !stop);
+  return applied ? refused : channel.LastError();
 }
 
 }  // namespace vantrel

@@ -5,10 +5,13 @@
 
 namespace vantrel {
 
-std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate) {
+std::chrono::milliseconds WireTime(size_t count, uint32_t baud_rate) {
   const uint64_t bits = static_cast<uint64_t>(count) * 10;
-  const uint64_t wire_ms = (bits * 1000 + baud_rate - 1) / baud_rate;
-  return std::chrono::milliseconds(2 * wire_ms + 1000);
+  return std::chrono::milliseconds((bits * 1000 + baud_rate - 1) / baud_rate);
+}
+
+std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate) {
+  return 2 * WireTime(count, baud_rate) + std::chrono::milliseconds(1000);
 }
 
 std::chrono::milliseconds WriteTimeLimit(size_t count, uint32_t baud_rate) {

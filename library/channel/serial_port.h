@@ -95,9 +95,12 @@ std::unique_ptr<SerialPort> OpenDevicePort(const char* device_path, PortInterrup
 // system's console.
 std::string DevicePathForPortName(const char* port_name, std::error_code& error);
 
-// How long a write of count bytes may take at baud_rate: twice its time on the wire at 10 bits
-// a byte, plus one second for the driver and the device to get going. No write takes longer;
-// baud_rate is never 0 (a back-end that cannot tell the rate uses kFallbackBaudRate).
+// The time count bytes take on the wire at baud_rate, 10 bits a byte, rounded up.
+std::chrono::milliseconds WireTime(size_t count, uint32_t baud_rate);
+
+// How long a write of count bytes may take at baud_rate: twice its time on the wire, plus one
+// second for the driver and the device to get going. No write takes longer; baud_rate is never
+// 0 (a back-end that cannot tell the rate uses kFallbackBaudRate).
 std::chrono::milliseconds WriteAllowance(size_t count, uint32_t baud_rate);
 
 // When a back-end gives a write of count bytes up, counted from the write's start: short of its

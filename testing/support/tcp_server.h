@@ -8,6 +8,7 @@
 //   EXPECT_FALSE(channel.OpenDevicePath(server.Address("rfc2217").c_str()));
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -36,6 +37,20 @@ class TcpServer {
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;
+};
+
+// Raises a flag when it goes: declared after a TcpServer, it lets the server's thread, which
+// waits for the flag, end before the server is joined, also when an assertion ends the test
+// early.
+class RaiseOnExit {
+ public:
+  explicit RaiseOnExit(std::atomic<bool>& flag) : flag_(flag) {}
+  ~RaiseOnExit() { flag_ = true; }
+  RaiseOnExit(const RaiseOnExit&) = delete;
+  RaiseOnExit& operator=(const RaiseOnExit&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
 };
 
 // Sends all of bytes, or as much as the client takes before it goes.

@@ -187,7 +187,10 @@ std::error_code AwaitHangUp(int socket, Clock::time_point deadline, PortInterrup
       return error == kCancelled ? error : std::error_code();
     }
     const ssize_t count = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) return {};
+    if (count == 0) return {};
+    // A reset drops what the server had not read: it has not served every byte.
+    if (count < 0 && errno == ECONNRESET) return SocketError(errno);
+    if (count < 0 && errno != EINTR && errno != EAGAIN) return {};
   }
 }
 

@@ -33,9 +33,10 @@ std::error_code WaitFor(int fd, short events, Clock::time_point deadline, PortIn
 int ConnectTo(const NetworkAddress& address, PortInterrupt& interrupt, std::error_code& error);
 
 // Ends the sending side of socket, then reads what the server still sends until it hangs up in
-// turn (after its device has taken the last byte), until deadline, or until an interrupt: what
-// is read is dropped, so that nothing unread turns the close into a reset. Returns kCancelled
-// when an interrupt ended the wait, nothing otherwise. The socket stays open.
+// turn, until deadline, or until an interrupt: what is read is dropped, so that nothing unread
+// turns the close into a reset. Returns kCancelled when an interrupt ended the wait,
+// NetworkError::kConnectionClosed when the server reset the connection (dropping what it had not
+// read), nothing otherwise. The socket stays open.
 std::error_code AwaitHangUp(int socket, Clock::time_point deadline, PortInterrupt& interrupt);
 
 // Closes socket at once with a reset: what it still holds for the server is dropped, not sent.

@@ -23,6 +23,7 @@
 #include "network/network_address.h"
 #include "network/telnet_codec.h"
 #include "serial_channel.h"
+#include "support/com_port_server.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
 #include "support/tcp_server.h"
@@ -239,65 +240,9 @@ TEST(NetworkPortTest, AHostThatDoesNotAnswerIsGivenUpOn) {
   close(listener);
 }
 
-// Raises a flag when it goes: declared after a TcpServer, it lets the server's thread end
-// before the server is joined, also when an assertion ends the test early.
-class RaiseOnExit {
- public:
-  explicit RaiseOnExit(std::atomic<bool>& flag) : flag_(flag) {}
-  ~RaiseOnExit() { flag_ = true; }
-  RaiseOnExit(const RaiseOnExit&) = delete;
-  RaiseOnExit& operator=(const RaiseOnExit&) = delete;
-
- private:
-  std::atomic<bool>& flag_;
-};
-
-// A small RFC 2217 server of the test's own: it greets the client, answers each COM port request
-// with answer's value (by default the request's own, and 9600 for a rate query), and sends
-// trouble once trouble_after data bytes have come.
-struct ComPortScript {
-  std::string greeting =
-      "\xff\xfd\x00\xff\xfb\x00\xff\xfd\x2c"s;  // DO BINARY, WILL BINARY, DO COM-PORT
-  std::function<std::string(uint8_t command, const std::string& value)> answer = nullptr;
-  size_t trouble_after = SIZE_MAX;
-  std::string trouble = {};
-};
-
-void ServeComPort(int fd, const ComPortScript& script) {
-  SendAll(fd, script.greeting);
-  telnet::Decoder decoder;
-  bool troubled = false;
-  for (std::string bytes; !(bytes = ReadSome(fd)).empty();) {
-    std::vector<telnet::Decoder::Event> events;
-    decoder.Feed({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, events);
-    for (const auto& event : events) {
-      const auto* sub = std::get_if<telnet::Decoder::Subnegotiation>(&event);
-      if (sub == nullptr || sub->option != telnet::kComPortOption || sub->value.empty()) continue;
-      const uint8_t command = sub->value[0];
-      std::string value(sub->value.begin() + 1, sub->value.end());
-      if (command == 1 && value == "\0\0\0\0"s) value = "\0\0\x25\x80"s;
-      if (script.answer) value = script.answer(command, value);
-      std::string reply = "\xff\xfa\x2c"s + static_cast<char>(command + telnet::kServerReply);
-      telnet::AppendData(reply, {reinterpret_cast<const uint8_t*>(value.data()), value.size()});
-      SendAll(fd, reply + "\xff\xf0");
-    }
-    if (!troubled && decoder.data_bytes() >= script.trouble_after) {
-      SendAll(fd, script.trouble);
-      troubled = true;
-    }
-  }
-}
-
-test::TcpServer::Serve Greeting(std::string bytes) {
-  return [bytes](int fd) {
-    SendAll(fd, bytes);
-    ReadUntilClosed(fd);
-  };
-}
-
-test::TcpServer::Serve ComPortServer(ComPortScript script) {
-  return [script](int fd) { ServeComPort(fd, script); };
-}
+using test::ComPortServer;
+using test::Greeting;
+using test::RaiseOnExit;
 
 TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
   struct Case {
@@ -363,36 +308,54 @@ TEST(FakeServerTest, NonsenseDuringAWriteFailsTheWrite) {
 }
 
 // A server that stops reading: the write ends within its allowance, and the bytes not taken are
-// dropped with the connection rather than sent later. The rate is high only to keep the
-// allowance short; a raw port does not carry it.
+// dropped with the connection rather than sent later. The count is of data: over RFC 2217 every
+// 0xFF goes twice on the wire, and counts once. The rate is high only to keep the allowance
+// short; a raw port does not carry it.
 TEST(FakeServerTest, AWriteToAServerThatStopsReadingTimesOutAndIsCut) {
-  std::promise<std::string> server_saw;
-  std::atomic<bool> timed_out = false;
-  test::TcpServer server(
-      [&](int fd) {
-        while (!timed_out) std::this_thread::sleep_for(milliseconds(10));
-        std::string received;
-        for (std::string bytes; !(bytes = ReadSome(fd)).empty();) received += bytes;
-        server_saw.set_value(received);
-      },
-      4096);
-  const RaiseOnExit release(timed_out);
-  SerialChannel channel;
-  ASSERT_TRUE(channel.OpenDevicePath(server.Address("tcp").c_str()))
-      << channel.LastError().message();
-  ASSERT_TRUE(channel.SetBaudRate(20'000'000));
-  const std::string bytes(1 << 20, 't');
-  size_t written = bytes.size();
-  EXPECT_FALSE(channel.Write(bytes.data(), bytes.size(), &written));
-  timed_out = true;
-  EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
-  EXPECT_LT(written, bytes.size());
-  std::future<std::string> saw = server_saw.get_future();
-  ASSERT_EQ(saw.wait_for(seconds(60)), std::future_status::ready);
-  const std::string received = saw.get();
-  EXPECT_LT(received.size(), bytes.size());
-  EXPECT_GE(received.size(), written);
-  EXPECT_TRUE(channel.Close());
+  struct Case {
+    const char* scheme;
+    char byte;
+  };
+  for (const Case& c : {Case{"tcp", 't'}, Case{"rfc2217", '\xff'}}) {
+    SCOPED_TRACE(c.scheme);
+    std::promise<size_t> server_saw;  // the data bytes that came, in all
+    std::atomic<bool> timed_out = false;
+    test::TcpServer server(
+        [&](int fd) {
+          auto hold = [&] {
+            while (!timed_out) std::this_thread::sleep_for(milliseconds(10));
+          };
+          size_t received = 0;
+          if (c.byte == 't') {
+            hold();
+            for (std::string bytes; !(bytes = ReadSome(fd)).empty();) received += bytes.size();
+          } else {
+            test::ServeComPort(fd, {.after_read = [&](size_t data_bytes) {
+                                 received = data_bytes;
+                                 if (data_bytes >= 100'000) hold();
+                               }});
+          }
+          server_saw.set_value(received);
+        },
+        4096);
+    const RaiseOnExit release(timed_out);
+    SerialChannel channel;
+    ASSERT_TRUE(channel.OpenDevicePath(server.Address(c.scheme).c_str()))
+        << channel.LastError().message();
+    ASSERT_TRUE(channel.SetBaudRate(20'000'000));
+    const std::string bytes(1 << 20, c.byte);
+    size_t written = bytes.size();
+    EXPECT_FALSE(channel.Write(bytes.data(), bytes.size(), &written));
+    timed_out = true;
+    EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
+    EXPECT_LT(written, bytes.size());
+    std::future<size_t> saw = server_saw.get_future();
+    ASSERT_EQ(saw.wait_for(seconds(60)), std::future_status::ready);
+    const size_t received = saw.get();
+    EXPECT_LT(received, bytes.size());
+    EXPECT_GE(received, written);
+    EXPECT_TRUE(channel.Close());
+  }
 }
 
 }  // namespace
