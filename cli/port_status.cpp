@@ -14,6 +14,7 @@
 #include "line_rules.h"
 #include "network/network_address.h"
 #include "posix/serial_port_names_posix.h"
+#include "posix/serial_system_calls_posix.h"
 
 namespace vantrel::cli {
 namespace {
@@ -198,6 +199,10 @@ std::string PortsReport() {
                                      : "denied");
     report += columns + device.path + " (" + from + ")";
     if (!facts.tty_driver.empty()) report += " [" + facts.tty_driver + "]";
+    if (IsActiveConsole(device.path, SerialCalls().consoles_file)) {
+      report += CheckPortDevice(device) ? ", the system console: not used unless mapped"
+                                        : ", the system console";
+    }
     report += HolderList(", held by ", facts.lock_holders, {});
     report += HolderList(", open in ", facts.holders, facts.lock_holders);
     report += "\n";
