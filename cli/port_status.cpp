@@ -16,6 +16,7 @@
 #include "line_rules.h"
 #include "network/network_address.h"
 #include "posix/serial_port_names_posix.h"
+#include "posix/serial_system_calls_posix.h"
 #include "printable.h"
 
 namespace vantrel::cli {
@@ -215,6 +216,10 @@ std::string PortsReport() {
                                      : "denied");
     report += columns + device.path + " (" + from + ")";
     if (!facts.tty_driver.empty()) report += " [" + facts.tty_driver + "]";
+    if (IsActiveConsole(device.path, SerialCalls().consoles_file)) {
+      report += CheckPortDevice(device) ? ", the system console: not used unless mapped"
+                                        : ", the system console";
+    }
     report += HolderList(", held by ", facts.lock_holders, {});
     report += HolderList(", open in ", facts.holders, facts.lock_holders);
     report += "\n";

@@ -49,7 +49,8 @@ class SendPressForm {
   virtual bool ClearMemoTicked() = 0;
   virtual void EmptyMemo() = 0;
   // Shows "Port unavailable. Please try another" in a modal message box, and returns once the
-  // user has answered it.
+  // user has answered it. A press calls it straight after SER_OPEN failed, so errno (on Windows
+  // GetLastError) still holds what SER_OPEN left there.
   virtual void ShowPortUnavailable() = 0;
 };
 

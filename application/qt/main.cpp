@@ -1,18 +1,24 @@
 // vantrelw: sends text to a serial display module through the VNTRLK05 library.
 #include <QApplication>
 #include <QIcon>
+#include <iostream>
 
+#include "command_line.h"
 #include "main_window.h"
-#include "vntrlk05.h"
-
-namespace {
-// The program binds the version function with the three that a press calls, although nothing
-// calls it: the loader then refuses to start the program with a library that lacks it.
-[[gnu::used]] const auto kBoundVersionInfo = &SER_VERSINFO;
-}  // namespace
 
 int main(int argc, char* argv[]) {
+  // --help and --version need no display, so they are answered before Qt starts. The version
+  // text comes from SER_VERSINFO: the program binds it with the three that a press calls, and
+  // the loader refuses to start the program with a library that lacks it.
+  if (const std::optional<int> status =
+          vantrel::app::AnswerInformationOptions(argc, argv, std::cout)) {
+    return *status;
+  }
   QApplication app(argc, argv);
+  // Qt has taken its own options out of argv.
+  if (const int status = vantrel::app::RefuseLeftoverArguments(argc, argv, std::cerr)) {
+    return status;
+  }
   // The application title goes to the launcher entry (vantrelw.desktop, found through the desktop
   // file name) and to the message box. It is not set as Qt's display name, which Qt would append
   // to every window title, and the window's caption is "Vantrel v1.0d" alone.

@@ -8,7 +8,10 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
+#include <cerrno>
+#include <cstdio>
 
+#include "port_devices.h"
 #include "url_label.h"
 
 namespace vantrel::app {
@@ -80,15 +83,18 @@ TForm1::TForm1(LibraryCalls calls, QWidget* parent)
   // Created in tab order, which Qt takes as the focus chain.
   baudRate = MakeRadioGroup(this, kForm1.baudRate);
   commPort = MakeRadioGroup(this, kForm1.commPort);
+  for (QAbstractButton* button : commPort->buttons()) {
+    button->setToolTip(PortDeviceText(PortFromChoice(commPort->id(button))));
+  }
 
   clearMemo = Placed(new QCheckBox(Text(kForm1.clearMemo.text), this), kForm1.clearMemo);
 
   Memo1 = Placed(new MemoBox(kMemoLimit, this), kForm1.Memo1);
 
-  auto* send = Placed(new QPushButton(Text(kForm1.Send.text), this), kForm1.Send);
-  send->setAutoDefault(false);
-  send->setDefault(false);
-  connect(send, &QPushButton::clicked, this, &TForm1::SendClick);
+  Send = Placed(new QPushButton(Text(kForm1.Send.text), this), kForm1.Send);
+  Send->setAutoDefault(false);
+  Send->setDefault(false);
+  connect(Send, &QPushButton::clicked, this, &TForm1::SendClick);
 
   auto* hint = Placed(new QLabel(Text(kForm1.Label1.text), this), kForm1.Label1);
   hint->setTextFormat(Qt::PlainText);
@@ -105,10 +111,17 @@ TForm1::TForm1(LibraryCalls calls, QWidget* parent)
 }
 
 void TForm1::SendClick() {
+  Send->setStatusTip(QString());
   RunSendPress(*this, calls_);
 }
 
 void TForm1::ShowPortUnavailable() {
+  // First, before any call can change errno.
+  const int error = errno;
+  const QString reason = OpenFailureText(PortFromChoice(PortIndex()), error);
+  std::fprintf(stderr, "vantrelw: %s\n", reason.toLocal8Bit().constData());
+  Send->setStatusTip(reason);
+
   // No parent: Qt centres a box without one on the screen rather than over the window.
   QMessageBox box(QMessageBox::NoIcon, Text(kApplicationTitle), Text(kPortUnavailable),
                   QMessageBox::Ok);

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFont>
+#include <QPushButton>
 #include <QWidget>
 
 #include "form1_description.h"
@@ -18,6 +19,8 @@ QFont WindowFont();
 
 // The main window, built from the form's description. Its controls carry the object names the
 // description gives them: baudRate, commPort, clearMemo, Memo1, Send, Label1 and URLLabel1.
+// Beyond the form, each port's button has its device as a tooltip (PortDeviceText), and a port
+// that does not open leaves the reason on standard error and as the Send button's status tip.
 class TForm1 : public QWidget, private SendPressForm {
   Q_OBJECT
 
@@ -28,7 +31,8 @@ class TForm1 : public QWidget, private SendPressForm {
   void EmptyMemo() override { Memo1->clear(); }
 
   // Opens the chosen port, sends the memo's text and closes the port again; reports a port that
-  // does not open in a modal message box.
+  // does not open in a modal message box, after writing why (OpenFailureText) to standard error
+  // and to the Send button's status tip. A press that opens its port clears the status tip.
   void SendClick();
 
  private:
@@ -45,6 +49,7 @@ class TForm1 : public QWidget, private SendPressForm {
   QButtonGroup* commPort = nullptr;
   QCheckBox* clearMemo = nullptr;
   MemoBox* Memo1 = nullptr;
+  QPushButton* Send = nullptr;
 };
 
 }  // namespace vantrel::app

@@ -1,11 +1,16 @@
 #include "exit_status.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include "network/network_address.h"
 #include "serial_channel.h"
+#include "support/temporary_folder.h"
 
 namespace vantrel::cli {
 namespace {
@@ -47,11 +52,59 @@ TEST(OpenFailureTest, EachCauseHasItsStatusAndNamesPortAndDevice) {
 }
 
 TEST(OpenFailureTest, HintsFitTheCause) {
-  EXPECT_NE(OpenFailure(kCom3, Errno(EACCES)).message.find("dialout"), std::string::npos);
   EXPECT_NE(OpenFailure(kCom3, Errno(ENOENT)).message.find("VANTREL_COM3="), std::string::npos);
   // A device named directly has no port to map.
   const Failure direct = OpenFailure({0, "/dev/ttyUSB0"}, Errno(ENOENT));
   EXPECT_EQ(direct.message, "/dev/ttyUSB0: no such device\n");
+}
+
+// Joining dialout helps only where the device's group is dialout; elsewhere the hint names who
+// owns the device and its mode.
+TEST(PermissionHintTest, NamesTheRealCause) {
+  struct Case {
+    std::optional<DeviceOwnership> ownership;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {DeviceOwnership{"root", "dialout", 0660},
+       "hint: the device belongs to the dialout group; join it with\n"
+       "  sudo usermod -aG dialout $USER\n"
+       "and log in again\n"},
+      {DeviceOwnership{"root", "tty", 0620},
+       "hint: the device belongs to user root and group tty, mode 0620 (rw--w----)\n"},
+      {DeviceOwnership{"ada", "uucp", 0600},
+       "hint: the device belongs to user ada and group uucp, mode 0600 (rw-------)\n"},
+      {DeviceOwnership{"1234", "5678", 0755},
+       "hint: the device belongs to user 1234 and group 5678, mode 0755 (rwxr-xr-x)\n"},
+      {std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PermissionHint(c.ownership), c.expected);
+  }
+}
+
+// The message for a refused device reads the device's own owner, group and mode.
+TEST(OpenFailureTest, PermissionDeniedNamesTheDevicesOwnership) {
+  const test::TemporaryFolder folder("vantrel-permission");
+  const std::string device = folder.Write("device", "");
+  ASSERT_EQ(chmod(device.c_str(), 0604), 0);
+  const passwd* user = getpwuid(geteuid());
+  const group* owners = getgrgid(getegid());
+  ASSERT_NE(user, nullptr);
+  ASSERT_NE(owners, nullptr);
+  if (std::string(owners->gr_name) == "dialout") GTEST_SKIP() << "this user's group is dialout";
+
+  const std::optional<DeviceOwnership> ownership = ReadOwnership(device);
+  ASSERT_TRUE(ownership);
+  EXPECT_EQ(ownership->owner, user->pw_name);
+  EXPECT_EQ(ownership->group, owners->gr_name);
+  EXPECT_EQ(ownership->mode, 0604u);
+  EXPECT_EQ(OpenFailure({3, device}, Errno(EACCES)).message,
+            "COM3 (" + device + "): permission denied\n" + PermissionHint(ownership));
+  const std::string missing = folder.path() / "missing";
+  EXPECT_FALSE(ReadOwnership(missing));
+  EXPECT_EQ(OpenFailure({3, missing}, Errno(EACCES)).message,
+            "COM3 (" + missing + "): permission denied\n");
 }
 
 // A port whose default device is the system console is refused, with the two ways to choose

@@ -30,8 +30,9 @@ Every port is mapped to a path made here, so no case can reach a real serial por
   COM6 to COM8  paths where nothing is
   COM9 to COM255  paths where nothing is too: the program refuses them, but a fault that let one
                   through must still reach no real port
-Outputs name them by @TMP@; pids become @PID@ and the maker's address @MAKER_URL@. @CASES@ in
-.args and .env is the folder of the cases.
+Outputs name them by @TMP@; pids become @PID@, the maker's address @MAKER_URL@, and COM5's
+owner and group, who depend on who runs the cases, "user @COM5_OWNER@ and group @COM5_GROUP@".
+@CASES@ in .args and .env is the folder of the cases.
 
 --update rewrites the expected files from what the program does now, and removes those that
 hold only the default.
@@ -39,6 +40,7 @@ hold only the default.
 
 import argparse
 import fcntl
+import grp
 import os
 import pwd
 import re
@@ -103,6 +105,8 @@ def drain(master, expected_length, wait_seconds=5.0, settle_seconds=0.1):
 class Fixture:
     def __init__(self, maker_url):
         self.tmp = tempfile.mkdtemp(prefix="vantrel-golden-")
+        # An ordinary user may pass through, so that what refuses COM5 is the device itself.
+        os.chmod(self.tmp, 0o755)
         self.maker_url = maker_url
         self.com1 = make_pty(os.path.join(self.tmp, "com1"), 0o666, keep_slave=True)
         # The holder takes the lock the sender takes, on a descriptor of its own.
@@ -114,6 +118,9 @@ class Fixture:
         with open(os.path.join(self.tmp, "com4"), "wb") as plain:
             plain.write(b"not a device\n")
         self.com5 = make_pty(os.path.join(self.tmp, "com5"), 0o000)
+        com5 = os.stat(os.path.join(self.tmp, "com5"))
+        self.com5_ownership = (f"user {pwd.getpwuid(com5.st_uid).pw_name} and group "
+                               f"{grp.getgrgid(com5.st_gid).gr_name}").encode()
         self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C"}
         for name, value in os.environ.items():
             if name.startswith(("ASAN_", "UBSAN_", "LSAN_")):
@@ -130,6 +137,7 @@ class Fixture:
     def normalise(self, data):
         data = data.replace(self.tmp.encode(), b"@TMP@")
         data = data.replace(self.maker_url.encode(), b"@MAKER_URL@")
+        data = data.replace(self.com5_ownership, b"user @COM5_OWNER@ and group @COM5_GROUP@")
         return re.sub(rb"\(pid [0-9]+\)", b"(pid @PID@)", data)
 
 

@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "support/forked_process.h"
+#include "support/port_map.h"
 #include "support/pty_pair.h"
+#include "support/scoped_serial_calls.h"
 #include "support/temporary_folder.h"
 
 namespace vantrel::cli {
@@ -160,6 +162,46 @@ TEST(FindBusyHoldersTest, NamesTheLiveChildThatKeepsALockItsParentTook) {
   ASSERT_EQ(holders.size(), 1u);
   EXPECT_EQ(holders[0].pid, child.pid());
   EXPECT_EQ(holders[0].command, "held\\x1b[2J");
+}
+
+// Which device is the console comes from the kernel's list, here a file of the test's own that
+// names a pseudo-terminal and /dev/ttyS1. The default device of a port is only looked at, never
+// opened.
+TEST_F(TempDir, PortsReportMarksTheSystemConsole) {
+  const test::PtyPair terminal;
+  test::ScopedSerialCalls seam;
+  const std::string consoles =
+      folder_.Write("active", "tty0 " + terminal.path().substr(5) + " ttyS1\n");
+  seam.calls().consoles_file = consoles.c_str();
+  test::MapEveryPortAway();
+  const test::ScopedPortMapping mapped(1, terminal.path());
+  const test::ScopedPortMapping by_default(2, "");
+
+  struct Case {
+    int port;
+    std::string device;   // the device and where it came from
+    std::string console;  // what the line says of the console before any holders; "" nothing
+  };
+  const Case cases[] = {
+      {1, terminal.path() + " (VANTREL_COM1) [pty_slave]", ", the system console"},
+      {2, "/dev/ttyS1 (default)", ", the system console: not used unless mapped"},
+      {3, std::string(test::kNoDevice) + " (VANTREL_COM3)", ""},
+  };
+  const std::string report = PortsReport();
+  for (const Case& c : cases) {
+    const size_t start = report.find("COM" + std::to_string(c.port) + " ");
+    ASSERT_NE(start, std::string::npos) << report;
+    const std::string line = report.substr(start, report.find('\n', start) - start);
+    EXPECT_NE(line.find(" " + c.device), std::string::npos) << line;
+    if (c.console.empty()) {
+      EXPECT_EQ(line.find("console"), std::string::npos) << line;
+    } else {
+      const size_t mark = line.find(c.console);
+      ASSERT_NE(mark, std::string::npos) << line;
+      const size_t after = mark + c.console.size();
+      EXPECT_TRUE(after == line.size() || line[after] == ',') << line;
+    }
+  }
 }
 
 TEST(InspectDeviceTest, TellsFilesDevicesAndTerminalsApart) {

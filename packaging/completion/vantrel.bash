@@ -23,10 +23,40 @@ _vantrel_code_names() {
     "$1" names 2>/dev/null | awk '!NF { exit } { print $1 }'
 }
 
+# Where the devices are, and where the kernel lists the consoles it writes to ("tty0 ttyS0"). The
+# console is never offered, neither as a device nor as the port whose default device it is: the
+# program refuses it unless it is named on purpose.
+_vantrel_device_folder=/dev
+_vantrel_consoles_file=/sys/class/tty/console/active
+
+# Whether the device $1 (links followed) is one that the kernel lists as a console.
+_vantrel_is_console() {
+    local IFS=$' \t\n' device folder name consoles=()
+    device=$(readlink -f -- "$1") && folder=$(readlink -f -- "$_vantrel_device_folder") || return 1
+    [[ $device == "$folder"/* ]] || return 1
+    read -ra consoles 2>/dev/null <"$_vantrel_consoles_file"
+    for name in "${consoles[@]}"; do
+        [[ ${device#"$folder"/} == "$name" ]] && return 0
+    done
+    return 1
+}
+
 _vantrel_serial_devices() {
-    local device
-    for device in /dev/ttyS* /dev/ttyUSB* /dev/ttyACM* /dev/ttyAMA* /dev/serial/by-id/*; do
-        [[ -e $device ]] && printf '%s\n' "$device"
+    local device folder=$_vantrel_device_folder
+    for device in "$folder"/ttyS* "$folder"/ttyUSB* "$folder"/ttyACM* "$folder"/ttyAMA* \
+        "$folder"/serial/by-id/*; do
+        [[ -e $device ]] && ! _vantrel_is_console "$device" && printf '%s\n' "$device"
+    done
+}
+
+# The port numbers, less one whose device is by default (no VANTREL_COMn) the console.
+_vantrel_ports() {
+    local port variable
+    for port in 1 2 3 4 5 6 7 8; do
+        variable=VANTREL_COM$port
+        [[ -z ${!variable-} ]] && _vantrel_is_console "$_vantrel_device_folder/ttyS$((port - 1))" &&
+            continue
+        printf '%s\n' "$port"
     done
 }
 
@@ -48,7 +78,7 @@ _vantrel() {
 
     case $prev in
     -p | --port)
-        COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8' -- "$cur"))
+        COMPREPLY=($(compgen -W "$(_vantrel_ports)" -- "$cur"))
         return
         ;;
     -b | --baud)

@@ -18,6 +18,17 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 touch "$tmp/ttyA" "$tmp/ttyB"
 
+# The devices and the kernel's list of consoles are the test's own: ttyS1, COM2's default device,
+# is the console, and so is the USB adapter that a by-id link names.
+mkdir -p "$tmp/dev/serial/by-id"
+touch "$tmp/dev/ttyS0" "$tmp/dev/ttyS1" "$tmp/dev/ttyUSB0" "$tmp/dev/ttyUSB1"
+ln -s ../../ttyUSB0 "$tmp/dev/serial/by-id/usb-adapter"
+ln -s ../../ttyUSB1 "$tmp/dev/serial/by-id/usb-console"
+echo "tty0 ttyS1 ttyUSB1" >"$tmp/consoles"
+_vantrel_device_folder=$tmp/dev
+_vantrel_consoles_file=$tmp/consoles
+unset "${!VANTREL_COM@}"
+
 # compopt works only inside a completion that bash started: record what was asked of it.
 compopt() {
   local IFS=' '
@@ -53,6 +64,14 @@ check "-h --help -V --version" no vantrel -
 check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after" no vantrel send -
 check "-h --help -f --file -o --output --raw --strict" no vantrel translate -
 check "--help --size --protocol --link --snapshot --exit-after-idle" no vantrel display --
+# The console is never offered: not as a device, nor as the port whose default device it is,
+# unless a port maps it on purpose.
+check "1 3 4 5 6 7 8" no vantrel send -p ''
+VANTREL_COM2=$tmp/dev/ttyS1 check "1 2 3 4 5 6 7 8" no vantrel send -p ''
+check "$tmp/dev/ttyS0 $tmp/dev/ttyUSB0 $tmp/dev/serial/by-id/usb-adapter" no vantrel send --device ''
+echo "tty0" >"$tmp/consoles"
+check "$tmp/dev/ttyS0 $tmp/dev/ttyS1 $tmp/dev/ttyUSB0 $tmp/dev/ttyUSB1
+  $tmp/dev/serial/by-id/usb-adapter $tmp/dev/serial/by-id/usb-console" no vantrel send --device ''
 check "1 2 3 4 5 6 7 8" no vantrel send -p ''
 check "9600" no vantrel send --baud 9
 check "hex raw" no vantrel translate -o ''

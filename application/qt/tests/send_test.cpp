@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <string>
 
@@ -124,6 +125,34 @@ class BoxAnswerer : public QObject {
   Qt::Key key_;
   QTimer timer_;
   BoxSeen seen_;
+};
+
+// What this process writes to standard error while it lives, for Stop to give back.
+class StandardErrorCapture {
+ public:
+  StandardErrorCapture() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~StandardErrorCapture() {
+    Stop();
+    std::fclose(file_);
+  }
+  std::string Stop() {
+    if (saved_ < 0) return {};
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+    std::string text;
+    std::rewind(file_);
+    for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+ private:
+  FILE* file_;
+  int saved_;
 };
 
 }  // namespace
@@ -246,4 +275,29 @@ void WindowTest::portUnavailable() {
   QCOMPARE(seen.answer, QMessageBox::Ok);
   QCOMPARE(Find<QPlainTextEdit>("Memo1")->toPlainText(), u"kept"_s);
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+// Port 8 maps to a device that does not exist: the reason goes to standard error and to the Send
+// button's status tip, and a press that opens the port clears the tip again.
+void WindowTest::failedOpenTellsWhy() {
+  QVERIFY(ShowActive());
+  Choose("commPort", 7);
+  auto* send = Find<QPushButton>("Send");
+  const QString reason = "COM8 ("_L1 + QString::fromLatin1(vantrel::test::kNoDevice) +
+                         "): No such file or directory"_L1;
+  StandardErrorCapture captured;
+  BoxAnswerer answerer(Qt::Key_Return);
+  QTest::mouseClick(send, Qt::LeftButton);
+  const std::string written = captured.Stop();
+  QVERIFY(answerer.seen().shown);
+  QCOMPARE(answerer.seen().text, Text(vantrel::app::kPortUnavailable));
+  QCOMPARE(send->statusTip(), reason);
+  QVERIFY2(written.find("vantrelw: " + reason.toStdString() + "\n") != std::string::npos,
+           written.c_str());
+
+  PseudoPort port(8);
+  Find<QPlainTextEdit>("Memo1")->setPlainText(u"ok"_s);
+  QTest::mouseClick(send, Qt::LeftButton);
+  QCOMPARE(port.ReadUntil('k'), "ok"_ba);
+  QCOMPARE(send->statusTip(), QString());
 }

@@ -1,6 +1,6 @@
 // The window's tests share one class: Qt Test runs its slots in the order they are declared here,
 // each with a new form (init) that is gone after it (cleanup). The slots are defined by what they
-// test: layout_and_keys_test.cpp, send_test.cpp and link_test.cpp.
+// test: layout_and_keys_test.cpp, port_devices_test.cpp, send_test.cpp and link_test.cpp.
 #pragma once
 
 #include <QButtonGroup>
@@ -27,6 +27,8 @@ class WindowTest : public QObject {
   void radioItems_data();
   void radioItems();
   void tabOrder();
+  void portTooltips_data();
+  void portTooltips();
   void press_data();
   void press();
   void pressThroughANetworkPort();
@@ -34,6 +36,7 @@ class WindowTest : public QObject {
   void clearAfterPress();
   void portUnavailable_data();
   void portUnavailable();
+  void failedOpenTellsWhy();
   void memoLimit_data();
   void memoLimit();
   void enterPressesNothing_data();
