@@ -14,9 +14,11 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "network/network_serial_port.h"
+#include "posix/port_descriptors.h"
 
 namespace vantrel {
 namespace {
@@ -31,16 +33,33 @@ constexpr auto kRefusalTime = std::chrono::milliseconds(250);
 
 }  // namespace
 
+NetworkSerialPort::NetworkSerialPort(NetworkProtocol protocol, int socket, PortInterrupt& interrupt)
+    : protocol_(protocol), socket_(socket), opener_(getpid()), interrupt_(interrupt) {
+  ClosedInForkedChildren(socket_);
+}
+
 void NetworkSerialPort::Discard() {
-  if (socket_ != -1) close(socket_);
+  CloseSocket();
 }
 
 void NetworkSerialPort::Abort() {
-  if (socket_ != -1) Reset(socket_);
+  if (socket_ != -1 && OpenedHere(opener_)) {
+    NotClosedInForkedChildren(socket_);
+    Reset(socket_);
+  }
   socket_ = -1;
 }
 
+std::error_code NetworkSerialPort::CloseSocket() {
+  const int socket = std::exchange(socket_, -1);
+  if (socket == -1 || !OpenedHere(opener_)) return {};
+  NotClosedInForkedChildren(socket);
+  return close(socket) == 0 ? std::error_code() : Errno(errno);
+}
+
 std::error_code NetworkSerialPort::Usable() const {
+  // In a forked child the connection is gone already (port_descriptors.h).
+  if (!OpenedHere(opener_)) return Errno(EBADF);
   if (broken_) return broken_;
   if (socket_ == -1) return Errno(ENOTCONN);
   return {};

@@ -4,6 +4,8 @@
 // (tcp_connection.h), which an interrupt ends.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,8 +23,8 @@ namespace vantrel {
 
 class NetworkSerialPort final : public SerialPort {
  public:
-  NetworkSerialPort(NetworkProtocol protocol, int socket, PortInterrupt& interrupt)
-      : protocol_(protocol), socket_(socket), interrupt_(interrupt) {}
+  // Takes on the connected socket, which a forked child closes (port_descriptors.h).
+  NetworkSerialPort(NetworkProtocol protocol, int socket, PortInterrupt& interrupt);
 
   // The conversation that makes the connection a port: over RFC 2217 the options and the rate
   // in force, for a raw port a short wait for a hang-up.
@@ -74,6 +76,9 @@ class NetworkSerialPort final : public SerialPort {
   size_t Unacknowledged() const { return UnacknowledgedBytes(socket_); }
   // Cuts the connection at once: what is still queued for the server is dropped, not sent.
   void Abort();
+  // Closes the socket (the process's own copy: in a forked child it is gone already). Returns
+  // close's error.
+  std::error_code CloseSocket();
   // Keeps error as the reason every later operation fails, when it leaves the connection
   // useless. An operation that timed out or was interrupted cuts the connection, so that nothing
   // it left behind arrives later and no late reply is taken for the next request's. Returns
@@ -82,6 +87,7 @@ class NetworkSerialPort final : public SerialPort {
 
   const NetworkProtocol protocol_;
   int socket_;                // -1 once the connection is cut
+  const pid_t opener_;        // the process that connected
   PortInterrupt& interrupt_;  // the channel's, which every wait watches
   std::error_code broken_;
   telnet::ComPortClient telnet_;

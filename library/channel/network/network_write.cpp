@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "network/network_serial_port.h"
+#include "posix/port_descriptors.h"
 
 namespace vantrel {
 namespace {
@@ -113,11 +114,12 @@ std::error_code NetworkSerialPort::AwaitTaken(OutgoingWrite& out, Clock::time_po
 
 std::error_code NetworkSerialPort::Close() {
   if (socket_ == -1) return {};
+  // A forked child's copy of the port releases nothing: its parent's connection stays.
+  if (!OpenedHere(opener_)) return CloseSocket();
   // A connection that an operation found broken has had its failure reported.
   std::error_code result = broken_ ? std::error_code() : Finish();
-  if (close(socket_) != 0 && !result) result = Errno(errno);
-  socket_ = -1;
-  return result;
+  const std::error_code closed = CloseSocket();
+  return result ? result : closed;
 }
 
 // A server closes its port as soon as the client hangs up, and ser2net then flushes it: what the

@@ -1,6 +1,5 @@
 // The device back-end on Linux: a serial port through termios.
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -11,8 +10,8 @@
 #include <mutex>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "posix/port_descriptors.h"
 #include "posix/serial_system_calls_posix.h"
 #include "serial_port.h"
 
@@ -84,56 +83,12 @@ std::optional<tcflag_t> SizeFlag(DataBits data_bits) {
   return std::nullopt;
 }
 
-// The descriptors of the ports open in this process. A child that the process forks gets a copy
-// of each, and with it the port's lock, which is the open file's and not the process's: the
-// child would keep the port busy after its parent has gone, and under its parent's pid in the
-// kernel's table of locks. So the child closes its copies as soon as it exists, before it runs
-// anything else (its parent's ports stay open and locked); a program that the child executes
-// never had them, as every descriptor is opened close-on-exec.
-class OpenDescriptors {
- public:
-  static OpenDescriptors& Instance() {
-    // Never destroyed: a fork during the process's exit still finds it.
-    static OpenDescriptors& instance = *new OpenDescriptors;
-    return instance;
-  }
-
-  void Add(int fd) {
-    const std::lock_guard<std::mutex> hold(lock_);
-    fds_.push_back(fd);
-  }
-
-  void Remove(int fd) {
-    const std::lock_guard<std::mutex> hold(lock_);
-    fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
-  }
-
- private:
-  OpenDescriptors() {
-    // The list is locked across the fork, so that the child's copy is whole.
-    pthread_atfork([] { Instance().lock_.lock(); }, [] { Instance().lock_.unlock(); },
-                   [] { Instance().CloseInChild(); });
-  }
-
-  // In the child only, which has one thread and so runs nothing else meanwhile. The real close,
-  // not the seam's, and no lock but the list's: the system-call lock may be held by a thread of
-  // the parent that the child does not have.
-  void CloseInChild() {
-    for (const int fd : fds_) ::close(fd);
-    fds_.clear();
-    lock_.unlock();
-  }
-
-  std::mutex lock_;
-  std::vector<int> fds_;  // guarded by lock_
-};
-
 // Releases what an open took: the lock, then the descriptor. A child process that shares the
 // descriptor still (made without fork's handlers, or given the descriptor) shares the lock too,
 // which only the explicit unlock takes back from it.
 std::error_code Release(int fd) {
   const PosixSerialCalls& calls = SerialCalls();
-  OpenDescriptors::Instance().Remove(fd);
+  NotClosedInForkedChildren(fd);
   Guarded([&] { return calls.flock(fd, LOCK_UN); });
   // The descriptor is gone after close even when it reports an error, so there is no retry.
   if (int e = Guarded([&] { return calls.close(fd); }).second) return Errno(e);
@@ -194,7 +149,7 @@ class PosixSerialPort final : public SerialPort {
 
   std::error_code Write(const void* bytes, size_t count, size_t& written) override;
 
-  // In a forked child the descriptor is gone already (OpenDescriptors).
+  // In a forked child the descriptor is gone already (port_descriptors.h).
   std::error_code Close() override { return Inherited() ? std::error_code() : Release(fd_); }
 
  private:
@@ -220,7 +175,7 @@ class PosixSerialPort final : public SerialPort {
 
   // Whether this is a forked child's copy of its parent's port, whose descriptor the child has
   // closed: the port is the parent's alone, and the child's fd_ may name another file by now.
-  bool Inherited() const { return getpid() != opener_; }
+  bool Inherited() const { return !OpenedHere(opener_); }
 
   int fd_;
   const pid_t opener_ = getpid();
@@ -324,7 +279,7 @@ std::unique_ptr<SerialPort> OpenDevicePort(const char* device_path, PortInterrup
     error = Errno(opened.second);
     return nullptr;
   }
-  OpenDescriptors::Instance().Add(fd);
+  ClosedInForkedChildren(fd);
   auto fail = [&](int why) {
     Release(fd);
     error = Errno(why == EWOULDBLOCK ? EBUSY : why);
