@@ -101,6 +101,13 @@ TEST_F(SendNetworkTest, TextLandsByteExactAtTheChosenRate) {
        &rfc2217_device_,
        "NET",
        B1200},
+      {"a rate above the library's four over rfc2217://",
+       {"send", "--device", server_.Address(0), "-b", "115200", "<\\fast>"},
+       {},
+       "",
+       &rfc2217_device_,
+       "FAST",
+       B115200},
       // A raw port keeps ser2net's 9600 whatever the rate asked for.
       {"COM3 mapped to tcp://",
        {"send", "-p", "3", "-b", "4800", "--raw", "-"},
