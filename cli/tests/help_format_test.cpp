@@ -8,43 +8,31 @@
 namespace vantrel::cli {
 namespace {
 
-TEST(HelpFormatTest, FillTextBreaksAtSpacesWithinTheWidth) {
+// FillText makes one paragraph of the text; WrapLines breaks only the lines that are too wide.
+TEST(HelpFormatTest, TextIsBrokenAtSpacesWithinTheWidth) {
   struct Case {
+    std::string (*format)(std::string_view, size_t);
     std::string text;
     size_t width;
     std::string expected;
   };
   const Case cases[] = {
-      {"", 10, ""},
-      {"short words", 20, "short words"},
-      {"one two three four", 9, "one two\nthree\nfour"},
+      {FillText, "", 10, ""},
+      {FillText, "short words", 20, "short words"},
+      {FillText, "one two three four", 9, "one two\nthree\nfour"},
       // The text's own line breaks and runs of spaces become single spaces.
-      {"one\ntwo  three", 20, "one two three"},
-      {"a wordlongerthanthewidth b", 8, "a\nwordlongerthanthewidth\nb"},
-      {"exactly ten", 11, "exactly ten"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(FillText(c.text, c.width), c.expected);
-  }
-}
-
-TEST(HelpFormatTest, WrapLinesKeepsShortLinesAndIndentsContinuations) {
-  struct Case {
-    std::string text;
-    size_t width;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"kept as it is\n\n  also kept\n", 20, "kept as it is\n\n  also kept\n"},
-      {"one two three four", 9, "one two\nthree\nfour"},
-      {"  indented words here", 12, "  indented\n  words here"},
+      {FillText, "one\ntwo  three", 20, "one two three"},
+      {FillText, "a wordlongerthanthewidth b", 8, "a\nwordlongerthanthewidth\nb"},
+      {FillText, "exactly ten", 11, "exactly ten"},
+      {WrapLines, "kept as it is\n\n  also kept\n", 20, "kept as it is\n\n  also kept\n"},
+      {WrapLines, "one two three four", 9, "one two\nthree\nfour"},
+      {WrapLines, "  indented words here", 12, "  indented\n  words here"},
       // A number column: the continuation lines up with the text after the number.
-      {"  4   invalid baud rate here", 18, "  4   invalid baud\n      rate here"},
+      {WrapLines, "  4   invalid baud rate here", 18, "  4   invalid baud\n      rate here"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(WrapLines(c.text, c.width), c.expected);
+    EXPECT_EQ(c.format(c.text, c.width), c.expected);
   }
 }
 
