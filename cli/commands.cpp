@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "exit_status.h"
+#include "help_format.h"
 #include "library_version.h"
 #include "line_rules.h"
 #include "names.h"
@@ -19,6 +20,7 @@
 #include "send.h"
 #include "serial_discovery.h"
 #include "translate.h"
+#include "usage_message.h"
 
 namespace vantrel::cli {
 namespace {
@@ -60,6 +62,7 @@ void AddStrictFlag(CLI::App* command, CommandText& text) {
 
 void ConfigureApp(CLI::App& app) {
   app.name("vantrel");
+  app.formatter(std::make_shared<HelpFormatter>());
   app.description(
       "Sends text to a serial display module. Codes between angle brackets become the bytes they "
       "stand for: <CLS> clears the screen, <13,10> is carriage return and line feed.");
@@ -86,7 +89,9 @@ void AddSendCommand(CLI::App& app) {
                    "Port number, " + PortNumbersText() + " (" + kPortNamePrefix + "n)")
       ->type_name("N")
       ->capture_default_str();
-  command->add_option("-b,--baud", request->target.baud_rate, "Baud rate: " + BaudRatesText(" or "))
+  command
+      ->add_option("-b,--baud", request->target.baud_rate,
+                   "Baud rate: " + LineBaudRatesText(" or "))
       ->type_name("RATE")
       ->capture_default_str();
   command
@@ -119,12 +124,12 @@ void AddSendCommand(CLI::App& app) {
       ->check(Checked(ParseNamedDelay), "")
       ->excludes("--raw");
   command->footer(
-      "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
-      "The line runs at 8 data bits, no parity, one stop bit. A write longer than about a\n"
-      "second (pauses included) shows its progress on standard error when that is a\n"
-      "terminal. Ctrl-C or SIGTERM stops a send between two writes and says how many bytes\n"
-      "went. Over tcp:// the server's port keeps the rate of its own configuration.\n"
-      "The exit statuses are listed in vantrel --help.");
+      "Port n is the device in the environment variable VANTREL_COMn, else\n"
+      "/dev/ttyS<n-1>. The line runs at 8 data bits, no parity, one stop bit. A write\n"
+      "longer than about a second (pauses included) shows its progress on standard\n"
+      "error when that is a terminal. Ctrl-C or SIGTERM stops a send between two writes\n"
+      "and says how many bytes went. Over tcp:// the server's port keeps the rate of\n"
+      "its own configuration. The exit statuses are listed in vantrel --help.");
   command->callback([request] { Finish(RunSend(*request, std::cerr)); });
 }
 
@@ -158,13 +163,14 @@ void AddPortsCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "ports", "Show the device behind each port and whether it can be used; opens none");
   command->footer(
-      "Port n is the device in the environment variable VANTREL_COMn, else /dev/ttyS<n-1>.\n"
-      "Nothing is opened (opening a serial port raises DTR, which resets some boards):\n"
-      "ACCESS is what access(2) says; HELD BY names the program with the port's lock, a sender\n"
-      "using it (from /proc/PID/fdinfo), OPEN IN any other with the device open (from\n"
-      "/proc/PID/fd). Names are shown with control characters escaped (\\x1b).\n"
-      "A port mapped to a network address (rfc2217:// or tcp://) is shown, not connected to.\n"
-      "Below the ports come the USB serial devices that no port maps, from /dev and sysfs.");
+      "Port n is the device in the environment variable VANTREL_COMn, else\n"
+      "/dev/ttyS<n-1>. Nothing is opened (opening a serial port raises DTR, which\n"
+      "resets some boards): ACCESS is what access(2) says; HELD BY names the program\n"
+      "with the port's lock, a sender using it (from /proc/PID/fdinfo), OPEN IN any\n"
+      "other with the device open (from /proc/PID/fd). Names are shown with control\n"
+      "characters escaped (\\x1b). A port mapped to a network address (rfc2217:// or\n"
+      "tcp://) is shown, not connected to. Below the ports come the USB serial devices\n"
+      "that no port maps, from /dev and sysfs.");
   // The tree where /dev and /sys are looked for: "/", or in tests a tree made to stand for it.
   auto root = std::make_shared<std::string>("/");
   command->add_option("--root", *root)->group("");
@@ -177,7 +183,50 @@ void AddVersionCommand(CLI::App& app) {
   command->callback([] { std::cout << VersionReport(); });
 }
 
+void AddHelpCommand(CLI::App& app) {
+  auto name = std::make_shared<std::string>();
+  CLI::App* command =
+      app.add_subcommand("help", "Show the help of the program, or of SUBCOMMAND, and exit");
+  command->add_option("SUBCOMMAND", *name, "The subcommand to show the help of");
+  command->footer("");
+  command->callback([&app, name] {
+    // app.help() would show the help of the subcommand "help", the one the parse chose.
+    if (name->empty()) {
+      std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+      return;
+    }
+    CLI::App* named = nullptr;
+    for (CLI::App* sub : app.get_subcommands({})) {
+      if (sub->get_name() == *name) named = sub;
+    }
+    if (named == nullptr) {
+      std::cerr << UsageLine("unknown subcommand " + *name, "vantrel");
+      Finish(ExitStatus::kUsage);
+    }
+    std::cout << named->get_formatter()->make_help(named, app.get_name() + " " + *name,
+                                                   CLI::AppFormatMode::Normal);
+  });
+}
+
 namespace {
+
+// The deepest subcommand the parse reached, as its usage names it: "vantrel send".
+std::string CommandPath(CLI::App& app) {
+  std::string path = app.get_name();
+  for (CLI::App* command = &app; !command->get_subcommands().empty();) {
+    command = command->get_subcommands().front();
+    path += " " + command->get_name();
+  }
+  return path;
+}
+
+// The usage, without the details of --help: for a program run without a subcommand.
+void PrintUsage(const CLI::App& app, std::ostream& err) {
+  const HelpFormatter formatter;
+  err << formatter.make_usage(&app, app.get_name())
+      << formatter.make_subcommands(&app, CLI::AppFormatMode::Normal)
+      << "See vantrel --help for the options and the exit statuses.\n";
+}
 
 int ParseAndRun(CLI::App& app, int argc, char** argv) {
   try {
@@ -195,25 +244,22 @@ int ParseAndRun(CLI::App& app, int argc, char** argv) {
     // CLI11 takes an unknown subcommand or option for a missing subcommand; name it instead.
     // The program's own options end the parse before this, so a leading option is unknown.
     const std::string_view first = argc > 1 ? argv[1] : "";
-    if (app.get_subcommands().empty() && first.size() > 1 && first.starts_with('-') &&
-        first != "--") {
-      std::cerr << "vantrel: unknown option \"" << argv[1] << "\"\n"
-                << "Run with --help for more information.\n";
-      return static_cast<int>(ExitStatus::kUsage);
-    }
-    if (app.get_subcommands().empty() && argc > 1 && !first.starts_with('-')) {
-      std::cerr << "vantrel: unknown subcommand \"" << argv[1] << "\"; the subcommands are:";
+    if (app.get_subcommands().empty() && argc == 1) {
+      PrintUsage(app, std::cerr);
+    } else if (app.get_subcommands().empty() && first.size() > 1 && first.starts_with('-') &&
+               first != "--") {
+      std::cerr << UsageLine("unknown option " + std::string(first), "vantrel");
+    } else if (app.get_subcommands().empty() && !first.starts_with('-')) {
+      std::cerr << "vantrel: unknown subcommand " << first << "; the subcommands are:";
       for (const CLI::App* command : app.get_subcommands({}))
         std::cerr << " " << command->get_name();
       std::cerr << "\n";
-      return static_cast<int>(ExitStatus::kUsage);
+    } else {
+      std::cerr << UsageLine(UsageMessage(error), CommandPath(app));
     }
-    std::cerr << "vantrel: " << error.what() << "\n"
-              << "Run with --help for more information.\n";
     return static_cast<int>(ExitStatus::kUsage);
   } catch (const CLI::ParseError& error) {
-    std::cerr << "vantrel: " << error.what() << "\n"
-              << "Run with --help for more information.\n";
+    std::cerr << UsageLine(UsageMessage(error), CommandPath(app));
     return static_cast<int>(ExitStatus::kUsage);
   } catch (const std::bad_alloc&) {
     std::cerr << "vantrel: out of memory\n";

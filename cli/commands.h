@@ -15,6 +15,9 @@ void AddTranslateCommand(CLI::App& app);
 void AddNamesCommand(CLI::App& app);
 void AddPortsCommand(CLI::App& app);
 void AddVersionCommand(CLI::App& app);
+// "vantrel help [SUBCOMMAND]": what --help prints, of the program or of one subcommand. Added
+// last, so that it finds every other subcommand.
+void AddHelpCommand(CLI::App& app);
 
 // Parses the command line and runs the chosen subcommand; returns the exit status. A parse
 // error is reported on standard error and gives status 2.

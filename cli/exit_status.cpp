@@ -89,11 +89,11 @@ std::string PermissionHint(const std::optional<DeviceOwnership>& ownership) {
 std::string ExitStatusTable() {
   return "Exit status:\n"
          "  0   done\n"
-         "  1   other failure (unreadable input, output that cannot be written, no matching\n"
-         "      name, unexpected system error)\n"
+         "  1   other failure (unreadable input, output that cannot be written, no\n"
+         "      matching name, unexpected system error)\n"
          "  2   usage error (also, with --strict, a text with an item that gives no bytes)\n"
          "  3   invalid port number (" +
-         PortNumbersText() + ")\n" + "  4   invalid baud rate (" + BaudRatesText(", ") +
+         PortNumbersText() + ")\n" + "  4   invalid baud rate (" + LineBaudRatesText(", ") +
          ")\n"
          "  5   no such device\n"
          "  6   port busy: held by another program\n"

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   vantrel::cli::AddPortsCommand(app);
   vantrel::cli::AddVersionCommand(app);
   vantrel::display::AddDisplayCommand(app);
+  vantrel::cli::AddHelpCommand(app);
   // End of subcommands.
 
   return vantrel::cli::RunCommandLine(app, argc, argv);

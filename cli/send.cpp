@@ -33,9 +33,9 @@ ExitStatus CheckTarget(const SendTarget& target, std::ostream& err) {
     err << "vantrel: invalid port " << target.port << ": ports are " << PortNumbersText() << "\n";
     return ExitStatus::kInvalidPort;
   }
-  if (!IsBaudRate(target.baud_rate)) {
+  if (!IsLineBaudRate(target.baud_rate)) {
     err << "vantrel: invalid baud rate " << target.baud_rate << ": rates are "
-        << BaudRatesText(" and ") << "\n";
+        << LineBaudRatesText(" and ") << "\n";
     return ExitStatus::kInvalidBaudRate;
   }
   return ExitStatus::kOk;

@@ -13,7 +13,7 @@ namespace vantrel::cli {
 
 struct SendTarget {
   int port = 1;          // a port number (IsPortNumber); ignored when device is given
-  int baud_rate = 9600;  // one of kBaudRates
+  int baud_rate = 9600;  // one of kLineBaudRates
   std::string device;    // a device named directly, or empty
 };
 

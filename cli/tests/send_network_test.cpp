@@ -74,9 +74,13 @@ class SendNetworkTest : public testing::Test {
       {{Protocol::kRfc2217, rfc2217_device_.path()}, {Protocol::kRawTcp, raw_device_.path()}}};
 };
 
+// ser2net puts back the settings it found when its client has gone, so the rate can be read
+// only while the connection lasts: each text is long enough for about a second on the line, which
+// the sender waits out before it hangs up, and the test reads the rate at the first bytes.
 TEST_F(SendNetworkTest, TextLandsByteExactAtTheChosenRate) {
   std::string all_bytes;
   for (int value = 0; value < 256; ++value) all_bytes.push_back(static_cast<char>(value));
+  const auto filler = [](int rate) { return std::string(rate / 10, '.'); };
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -88,26 +92,34 @@ TEST_F(SendNetworkTest, TextLandsByteExactAtTheChosenRate) {
   };
   const Case cases[] = {
       {"--device rfc2217://",
-       {"send", "--device", server_.Address(0), "-b", "2400", "<CLS>Hello<255,255><13,10>"},
+       {"send", "--device", server_.Address(0), "-b", "2400",
+        "<CLS>Hello<255,255><13,10>" + filler(2400)},
        {},
        "",
        &rfc2217_device_,
-       "\x0cHello\xff\xff\r\n",
+       "\x0cHello\xff\xff\r\n" + filler(2400),
        B2400},
       {"COM3 mapped to rfc2217://",
-       {"send", "-p", "3", "-b", "1200", "<\\net>"},
+       {"send", "-p", "3", "-b", "1200", "<\\net>" + filler(1200)},
        {{3, server_.Address(0)}},
        "",
        &rfc2217_device_,
-       "NET",
+       "NET" + filler(1200),
        B1200},
+      {"a rate above the library's four over rfc2217://",
+       {"send", "--device", server_.Address(0), "-b", "115200", "<\\fast>" + filler(115200)},
+       {},
+       "",
+       &rfc2217_device_,
+       "FAST" + filler(115200),
+       B115200},
       // A raw port keeps ser2net's 9600 whatever the rate asked for.
       {"COM3 mapped to tcp://",
        {"send", "-p", "3", "-b", "4800", "--raw", "-"},
        {{3, server_.Address(1)}},
-       all_bytes,
+       all_bytes + all_bytes,
        &raw_device_,
-       all_bytes,
+       all_bytes + all_bytes,
        B9600},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -163,6 +164,26 @@ TEST(SendPtyTest, BytesArriveExactly) {
     EXPECT_EQ(run.sent, c.expected);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
+  }
+}
+
+// Rates above the library's four reach the device: the port's termios speed is the one asked for.
+TEST(SendPtyTest, EveryOfferedRateReachesTheDevice) {
+  struct Case {
+    std::string rate;
+    speed_t speed;
+  };
+  const Case cases[] = {
+      {"1200", B1200}, {"19200", B19200}, {"115200", B115200}, {"921600", B921600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    Pty port;
+    const Outcome run = RunVantrel({.args = {"send", "-b", c.rate, "<\\fast>"}, .port = &port});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.sent, "FAST");
+    const termios settings = port.Settings();
+    EXPECT_EQ(cfgetospeed(&settings), c.speed);
+    EXPECT_EQ(cfgetispeed(&settings), c.speed);
   }
 }
 

@@ -3,6 +3,7 @@
 // names the ports or the rates builds its words from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -21,11 +22,27 @@ constexpr bool IsPortNumber(int32_t port) {
   return port >= 1 && port <= kPortCount;
 }
 
-constexpr bool IsBaudRate(int32_t baud_rate) {
-  for (const int32_t rate : kBaudRates) {
+// The baud rates the command-line sender and the virtual display offer, lowest first: the
+// standard rates of the serial drivers, 1200 up. The library's exports and the window keep to
+// kBaudRates.
+inline constexpr int32_t kLineBaudRates[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                                             57600, 115200, 230400, 460800, 921600};
+
+// Whether baud_rate is one of rates.
+template <size_t kCount>
+constexpr bool IsRateOf(const int32_t (&rates)[kCount], int32_t baud_rate) {
+  for (const int32_t rate : rates) {
     if (rate == baud_rate) return true;
   }
   return false;
+}
+
+constexpr bool IsBaudRate(int32_t baud_rate) {
+  return IsRateOf(kBaudRates, baud_rate);
+}
+
+constexpr bool IsLineBaudRate(int32_t baud_rate) {
+  return IsRateOf(kLineBaudRates, baud_rate);
 }
 
 // A port's name is this and its number: "COM3".
@@ -49,13 +66,24 @@ inline std::string PortNumbersText() {
 
 // The rates for messages, lowest first, the last one after last_separator:
 // "1200, 2400, 4800 and 9600" for " and ", "1200, 2400, 4800, 9600" for ", ".
-inline std::string BaudRatesText(std::string_view last_separator) {
+template <size_t kCount>
+std::string RatesText(const int32_t (&rates)[kCount], std::string_view last_separator) {
   std::string text;
-  for (size_t i = 0; i < std::size(kBaudRates); ++i) {
-    if (i > 0) text += i + 1 == std::size(kBaudRates) ? last_separator : std::string_view(", ");
-    text += std::to_string(kBaudRates[i]);
+  for (size_t i = 0; i < kCount; ++i) {
+    if (i > 0) text += i + 1 == kCount ? last_separator : std::string_view(", ");
+    text += std::to_string(rates[i]);
   }
   return text;
+}
+
+// kBaudRates for messages.
+inline std::string BaudRatesText(std::string_view last_separator) {
+  return RatesText(kBaudRates, last_separator);
+}
+
+// kLineBaudRates for messages.
+inline std::string LineBaudRatesText(std::string_view last_separator) {
+  return RatesText(kLineBaudRates, last_separator);
 }
 
 }  // namespace vantrel

@@ -82,7 +82,7 @@ _vantrel() {
         return
         ;;
     -b | --baud)
-        COMPREPLY=($(compgen -W '1200 2400 4800 9600' -- "$cur"))
+        COMPREPLY=($(compgen -W '1200 2400 4800 9600 19200 38400 57600 115200 230400 460800 921600' -- "$cur"))
         return
         ;;
     -o | --output)
@@ -133,6 +133,11 @@ _vantrel() {
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$(_vantrel_options "$program" "$subcommand")" -- "$cur"))
+        return
+    fi
+
+    if [[ $subcommand == help ]]; then
+        COMPREPLY=($(compgen -W "$subcommands" -- "$cur"))
         return
     fi
 

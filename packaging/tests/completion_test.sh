@@ -59,7 +59,8 @@ check() {
 }
 
 check "send" no vantrel se
-check "send translate names ports version display" no vantrel ''
+check "send translate names ports version display help" no vantrel ''
+check "send" no vantrel help s
 check "-h --help -V --version" no vantrel -
 check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after" no vantrel send -
 check "-h --help -f --file -o --output --raw --strict" no vantrel translate -
@@ -73,7 +74,8 @@ echo "tty0" >"$tmp/consoles"
 check "$tmp/dev/ttyS0 $tmp/dev/ttyS1 $tmp/dev/ttyUSB0 $tmp/dev/ttyUSB1
   $tmp/dev/serial/by-id/usb-adapter $tmp/dev/serial/by-id/usb-console" no vantrel send --device ''
 check "1 2 3 4 5 6 7 8" no vantrel send -p ''
-check "9600" no vantrel send --baud 9
+check "921600 9600" no vantrel send --baud 9
+check "115200" no vantrel send --baud 11
 check "hex raw" no vantrel translate -o ''
 check "40x2 40x4" no vantrel display --size 4
 check "mtxorb" no vantrel display --protocol m
