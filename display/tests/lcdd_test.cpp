@@ -155,9 +155,10 @@ int DotsInCell(int bar_dots, int index, int cell_dots) {
 class DisplayLcddTest : public ::testing::TestWithParam<LcddCase> {
  protected:
   void SetUp() override {
-    display_.emplace(
-        ChildProcess::Options{.args = {VANTREL_DISPLAY_PROGRAM, "--protocol",
-                                       GetParam().command_set, "--snapshot", Picture()}});
+    // Not paced: the screen is compared as soon as LCDd has written it to the pty.
+    display_.emplace(ChildProcess::Options{.args = {VANTREL_DISPLAY_PROGRAM, "--protocol",
+                                                    GetParam().command_set, "--snapshot", Picture(),
+                                                    "--no-pace"}});
     device_ = support::ReadDevice(*display_);
     ASSERT_FALSE(device_.empty());
     StartLcdd();
@@ -252,7 +253,7 @@ void ExpectSameText(const Frame& display, const Frame& text,
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       if (!drawn_as_text(row, column)) continue;
-      EXPECT_EQ(display[row][column], text[row][column])
+      EXPECT_EQ(support::Cells(display[row]).at(column), std::string(1, text[row][column]))
           << "row " << row + 1 << " column " << column + 1 << "\ndisplay: " << display[row]
           << "\ntext:    " << text[row];
     }
