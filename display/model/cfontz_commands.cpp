@@ -101,28 +101,10 @@ constexpr FixedCommand kCommands[] = {
     {kShowInformationScreen, 0, nullptr, "information screen"},
 };
 
-class CrystalfontzParser : public CommandParser {
- public:
-  void Feed(uint8_t byte, ScreenModel& screen) override {
-    if (pending_.Active()) {
-      pending_.Add(byte, screen);
-    } else if (byte >= 32) {
-      screen.Write(byte);
-    } else if (const FixedCommand* command = FindCommand(kCommands, byte)) {
-      pending_.Start(*command, std::to_string(byte), screen);
-    } else {
-      screen.NoteNotModelled("byte " + std::to_string(byte));
-    }
-  }
-
- private:
-  PendingCommand pending_;
-};
-
 }  // namespace
 
 std::unique_ptr<CommandParser> MakeCrystalfontzParser(ScreenModel&) {
-  return std::make_unique<CrystalfontzParser>();
+  return MakeControlCodeParser({kCommands});
 }
 
 }  // namespace vantrel::display

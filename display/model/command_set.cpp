@@ -45,7 +45,40 @@ constexpr CommandSet kCommandSets[] = {
      .make_parser = MakeFutabaParser},
 };
 
+class ControlCodeParser : public CommandParser {
+ public:
+  explicit ControlCodeParser(std::vector<std::span<const FixedCommand>> tables)
+      : tables_(std::move(tables)) {}
+
+  void Feed(uint8_t byte, ScreenModel& screen) override {
+    if (pending_.Active()) {
+      pending_.Add(byte, screen);
+      return;
+    }
+    if (byte >= 32) {
+      screen.Write(byte);
+      return;
+    }
+    for (const auto table : tables_) {
+      if (const FixedCommand* command = FindCommand(table, byte)) {
+        pending_.Start(*command, std::to_string(byte), screen);
+        return;
+      }
+    }
+    screen.NoteNotModelled("byte " + std::to_string(byte));
+  }
+
+ private:
+  std::vector<std::span<const FixedCommand>> tables_;
+  PendingCommand pending_;
+};
+
 }  // namespace
+
+std::unique_ptr<CommandParser> MakeControlCodeParser(
+    std::vector<std::span<const FixedCommand>> tables) {
+  return std::make_unique<ControlCodeParser>(std::move(tables));
+}
 
 std::span<const CommandSet> CommandSets() {
   return kCommandSets;

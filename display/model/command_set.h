@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen_model.h"
 
@@ -71,6 +72,12 @@ class PendingCommand {
 
 // Looks code up in a table of commands.
 const FixedCommand* FindCommand(std::span<const FixedCommand> table, uint8_t code);
+
+// The parser of a set in which every byte from 32 on is a character and the bytes below 32 are
+// commands, looked up in tables (the first that knows a byte wins) and named by their code in
+// decimal; another byte below 32 is listed as "byte N".
+std::unique_ptr<CommandParser> MakeControlCodeParser(
+    std::vector<std::span<const FixedCommand>> tables);
 
 // Defines a custom character from a command's arguments: the index, then eight rows. Returns
 // false, defining nothing, when the index is beyond 7.

@@ -11,6 +11,7 @@
 // vertical scroll mode (DC2) it goes on on a blank last row instead. LCDd skips the cells it
 // keeps with HT, the cursor right.
 #include "command_set.h"
+#include "vfd_control_codes.h"
 
 namespace vantrel::display {
 namespace {
@@ -19,16 +20,7 @@ namespace {
 enum : uint8_t {
   kDefineCustomCharacter = 3,
   kDimming = 4,
-  kBackspace = 8,
-  kCursorRight = 9,
-  kLineFeed = 10,
-  kCarriageReturn = 13,
   kSetCursorPosition = 16,
-  kNormalMode = 17,            // DC1
-  kVerticalScrollMode = 18,    // DC2
-  kHorizontalScrollMode = 19,  // DC3
-  kCursorOff = 20,             // DC4
-  kCursorOn = 21,              // DC5
   kReset = 31,
 };
 
@@ -44,48 +36,14 @@ constexpr FixedCommand kCommands[] = {
      },
      "define character"},
     {kDimming, 1, nullptr, "dimming"},
-    {kBackspace, 0, [](ScreenModel& s, auto) { s.Step(false); }, "cursor left"},
-    {kCursorRight, 0, [](ScreenModel& s, auto) { s.Step(true); }, "cursor right"},
-    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }, "line feed"},
-    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }, "carriage return"},
     {kSetCursorPosition, 1, SetLinearPosition, "position"},
-    {kNormalMode, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }, "normal mode"},
-    {kVerticalScrollMode, 0, [](ScreenModel& s, auto) { s.SetScrolling(true); },
-     "vertical scroll mode"},
-    {kHorizontalScrollMode, 0, nullptr, "horizontal scroll mode"},
-    {kCursorOff, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }, "cursor off"},
-    {kCursorOn, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); }, "cursor on"},
-    {kReset, 0,
-     [](ScreenModel& s, auto) {
-       s.Clear();
-       s.SetScrolling(false);
-       s.SetStyle({});
-     },
-     "reset"},
-};
-
-class FutabaParser : public CommandParser {
- public:
-  void Feed(uint8_t byte, ScreenModel& screen) override {
-    if (pending_.Active()) {
-      pending_.Add(byte, screen);
-    } else if (byte >= 32) {
-      screen.Write(byte);
-    } else if (const FixedCommand* command = FindCommand(kCommands, byte)) {
-      pending_.Start(*command, std::to_string(byte), screen);
-    } else {
-      screen.NoteNotModelled("byte " + std::to_string(byte));
-    }
-  }
-
- private:
-  PendingCommand pending_;
+    {kReset, 0, [](ScreenModel& s, auto) { ResetVfd(s); }, "reset"},
 };
 
 }  // namespace
 
 std::unique_ptr<CommandParser> MakeFutabaParser(ScreenModel&) {
-  return std::make_unique<FutabaParser>();
+  return MakeControlCodeParser({kCommands, kVfdControlCodes});
 }
 
 }  // namespace vantrel::display

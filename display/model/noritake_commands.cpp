@@ -11,42 +11,18 @@
 // vertical scroll mode (DC2) it goes on on a blank last row instead. LCDd skips the cells it
 // keeps with HT, the cursor right.
 #include "command_set.h"
+#include "vfd_control_codes.h"
 
 namespace vantrel::display {
 namespace {
 
-// The control codes.
-enum : uint8_t {
-  kBackspace = 8,
-  kCursorRight = 9,
-  kLineFeed = 10,
-  kCarriageReturn = 13,
-  kOverwriteMode = 17,         // DC1
-  kVerticalScrollMode = 18,    // DC2
-  kHorizontalScrollMode = 19,  // DC3
-  kCursorOff = 20,             // DC4
-  kCursorOn = 21,              // DC5
-  kEscape = 27,
-};
+constexpr uint8_t kEscape = 27;
 // The commands after ESC.
 enum : uint8_t {
   kDefineCustomCharacter = 'C',
   kSetCursorPosition = 'H',
   kInitialize = 'I',
   kLuminance = 'L',
-};
-
-constexpr FixedCommand kControlCodes[] = {
-    {kBackspace, 0, [](ScreenModel& s, auto) { s.Step(false); }, "cursor left"},
-    {kCursorRight, 0, [](ScreenModel& s, auto) { s.Step(true); }, "cursor right"},
-    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }, "line feed"},
-    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }, "carriage return"},
-    {kOverwriteMode, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }, "overwrite mode"},
-    {kVerticalScrollMode, 0, [](ScreenModel& s, auto) { s.SetScrolling(true); },
-     "vertical scroll mode"},
-    {kHorizontalScrollMode, 0, nullptr, "horizontal scroll mode"},
-    {kCursorOff, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }, "cursor off"},
-    {kCursorOn, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); }, "cursor on"},
 };
 
 constexpr FixedCommand kEscapeCommands[] = {
@@ -60,13 +36,7 @@ constexpr FixedCommand kEscapeCommands[] = {
      },
      "define character"},
     {kSetCursorPosition, 1, SetLinearPosition, "position"},
-    {kInitialize, 0,
-     [](ScreenModel& s, auto) {
-       s.Clear();
-       s.SetScrolling(false);
-       s.SetStyle({});
-     },
-     "initialize"},
+    {kInitialize, 0, [](ScreenModel& s, auto) { ResetVfd(s); }, "initialize"},
     {kLuminance, 1, nullptr, "luminance"},
 };
 
@@ -87,7 +57,7 @@ class NoritakeParser : public CommandParser {
       after_escape_ = true;
     } else if (byte >= 32 || screen.CustomIndexOf(byte)) {
       screen.Write(byte);
-    } else if (const FixedCommand* command = FindCommand(kControlCodes, byte)) {
+    } else if (const FixedCommand* command = FindCommand(kVfdControlCodes, byte)) {
       pending_.Start(*command, ByteName(byte), screen);
     } else {
       screen.NoteNotModelled("byte " + std::to_string(byte));

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -136,6 +137,12 @@ inline std::vector<Frame> TextFrames(const std::string& path, size_t rows) {
     }
   }
   return frames;
+}
+
+// The number after name and a space in LCDd's answer to hello ("cellwid 5"); -1 without one.
+inline int HelloValue(const std::string& hello, const std::string& name) {
+  const size_t at = hello.find(name + " ");
+  return at == std::string::npos ? -1 : std::atoi(hello.c_str() + at + name.size() + 1);
 }
 
 inline std::string Padded(std::string text) {

@@ -28,12 +28,9 @@ class DisplayLcddTest : public LcddFixture {};
 TEST_P(DisplayLcddTest, ScreensEqualLcddsOwnView) {
   const std::string hello = client_.Request("hello");
   ASSERT_EQ(hello.rfind("connect LCDproc", 0), 0u) << hello;
-  const size_t width_at = hello.find("cellwid ");
-  const size_t height_at = hello.find("cellhgt ");
-  ASSERT_NE(width_at, std::string::npos) << hello;
-  ASSERT_NE(height_at, std::string::npos) << hello;
-  const int cell_dots = std::stoi(hello.substr(width_at + 8));
-  const int cell_height = std::stoi(hello.substr(height_at + 8));
+  const int cell_dots = HelloValue(hello, "cellwid");
+  const int cell_height = HelloValue(hello, "cellhgt");
+  ASSERT_GT(cell_dots, 0) << hello;
   ASSERT_EQ(cell_height, 8) << hello;
 
   const std::string text = std::string("LCDd drives ") + GetParam().command_set;

@@ -50,9 +50,8 @@ TEST_P(DisplayLcddTwoRowTest, ScreensEqualLcddsOwnView) {
   const TwoRowCase& c = CaseOf(GetParam());
   const std::string hello = client_.Request("hello");
   ASSERT_EQ(hello.rfind("connect LCDproc", 0), 0u) << hello;
-  const size_t width_at = hello.find("cellwid ");
-  ASSERT_NE(width_at, std::string::npos) << hello;
-  const int cell_dots = std::stoi(hello.substr(width_at + 8));
+  const int cell_dots = HelloValue(hello, "cellwid");
+  ASSERT_GT(cell_dots, 0) << hello;
 
   const std::string text = std::string("LCDd ") + GetParam().command_set;
   constexpr int kBarColumn = 13;  // From 0: the bar fills the row's last seven cells but one.
