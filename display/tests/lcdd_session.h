@@ -236,6 +236,16 @@ class LcddFixture : public ::testing::TestWithParam<LcddCase> {
     return {};
   }
 
+  // Adds the client's screen s: the title "Vantrel", and text as the string "text" on row 2.
+  void AddScreen(const std::string& text) {
+    Expect("screen_add s", "success");
+    Expect("screen_set s -heartbeat off", "success");
+    Expect("widget_add s title title", "success");
+    Expect("widget_set s title Vantrel", "success");
+    Expect("widget_add s text string", "success");
+    Expect("widget_set s text 1 2 {" + text + "}", "success");
+  }
+
   // Keeps the picture of the screen for the README, in the folder the build names.
   void KeepPicture() const {
 #ifdef VANTREL_PICTURE_DIR

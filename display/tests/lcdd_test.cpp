@@ -36,12 +36,7 @@ TEST_P(DisplayLcddTest, ScreensEqualLcddsOwnView) {
   const std::string text = std::string("LCDd drives ") + GetParam().command_set;
   const std::string last_row = "Row 4: 0-9 .,:;+*/?=";
   const int bar_dots = 7 * cell_dots + 2;
-  Expect("screen_add s", "success");
-  Expect("screen_set s -heartbeat off", "success");
-  Expect("widget_add s title title", "success");
-  Expect("widget_set s title Vantrel", "success");
-  Expect("widget_add s text string", "success");
-  Expect("widget_set s text 1 2 {" + text + "}", "success");
+  AddScreen(text);
   Expect("widget_add s last string", "success");
   Expect("widget_set s last 1 4 {" + last_row + "}", "success");
   Expect("widget_add s bar hbar", "success");

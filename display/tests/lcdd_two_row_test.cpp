@@ -56,12 +56,7 @@ TEST_P(DisplayLcddTwoRowTest, ScreensEqualLcddsOwnView) {
   const std::string text = std::string("LCDd ") + GetParam().command_set;
   constexpr int kBarColumn = 13;  // From 0: the bar fills the row's last seven cells but one.
   const int bar_dots = 5 * cell_dots + 2;
-  Expect("screen_add s", "success");
-  Expect("screen_set s -heartbeat off", "success");
-  Expect("widget_add s title title", "success");
-  Expect("widget_set s title Vantrel", "success");
-  Expect("widget_add s text string", "success");
-  Expect("widget_set s text 1 2 {" + text + "}", "success");
+  AddScreen(text);
   Expect("widget_add s bar hbar", "success");
   Expect("widget_set s bar " + std::to_string(kBarColumn + 1) + " 2 " + std::to_string(bar_dots),
          "success");
