@@ -105,7 +105,10 @@ std::string HelpFormatter::make_subcommand(const CLI::App* sub) const {
 
 std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
   std::string text;
-  if (option->get_type_size() != 0) {
+  if (!option->get_option_text().empty()) {
+    // The option's own words for its value, as the virtual display's options give them.
+    text += " " + option->get_option_text();
+  } else if (option->get_type_size() != 0) {
     if (!option->get_type_name().empty()) text += " " + get_label(option->get_type_name());
     if (!option->get_default_str().empty()) text += "=" + option->get_default_str();
     if (option->get_expected_max() == CLI::detail::expected_max_vector_size) text += " ...";

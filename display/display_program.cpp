@@ -1,11 +1,13 @@
 #include "display_program.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "display_session.h"
+#include "serial_line.h"
 
 namespace vantrel::display {
 namespace {
@@ -39,6 +41,24 @@ void AddDisplayOptions(CLI::App& app) {
           },
           "")
       ->option_text("NAME");
+  app.add_option("--rate", options->module_rate,
+                 "The rate the module is set to: " + ModuleRatesText() +
+                     "; a sender at another rate shows as garbage (default: any rate)")
+      ->option_text("BAUD")
+      ->check(
+          [](const std::string& text) {
+            char* end = nullptr;
+            const unsigned long rate = std::strtoul(text.c_str(), &end, 10);
+            if (!text.empty() && *end == '\0' && rate <= UINT32_MAX &&
+                IsModuleRate(static_cast<uint32_t>(rate))) {
+              return std::string();
+            }
+            return "unsupported rate " + text + "; choose one of " + ModuleRatesText();
+          },
+          "");
+  app.add_flag(
+      "--no-pace", [options](int64_t) { options->paced = false; },
+      "Take bytes as fast as they come, not at the line's pace");
   app.add_option("--link", options->link, "Also make PATH a symlink to the device")
       ->option_text("PATH");
   app.add_option("--snapshot", options->snapshot,
@@ -71,8 +91,8 @@ void AddDisplayOptions(CLI::App& app) {
           },
           "SECONDS");
   app.footer(
-      "Ctrl-C (SIGINT), SIGTERM or SIGHUP end the display; SIGUSR1 writes the snapshot and it\n"
-      "runs on. It exits with 0, or 1 after an error it names.");
+      "Ctrl-C (SIGINT), SIGTERM or SIGHUP end the display; SIGUSR1 writes the snapshot\n"
+      "and it runs on. It exits with 0, or 1 after an error it names.");
   app.callback([options, size_text, command_set_name] {
     if (*command_set_name == "list") {
       for (const CommandSet& command_set : CommandSets()) {

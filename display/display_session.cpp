@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "display_module.h"
 #include "line_rules.h"
 #include "screen_picture.h"
+#include "serial_line.h"
 #include "terminal_view.h"
 #include "virtual_port.h"
 
@@ -26,6 +28,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(40);
 constexpr auto kBellFlash = std::chrono::milliseconds(150);
+// The shortest wait for the line's next byte: a fast line is taken a few bytes at a time.
+constexpr auto kLineBatch = std::chrono::milliseconds(5);
 constexpr const char* kClearTerminalAndHideCursor = "\x1b[2J\x1b[?25l";
 constexpr const char* kShowCursor = "\x1b[?25h";
 
@@ -80,6 +84,13 @@ timespec ToTimespec(Clock::duration wait) {
               std::chrono::duration_cast<std::chrono::nanoseconds>(wait - seconds).count())};
 }
 
+// The terminal's width in characters, 80 when it does not say.
+int TerminalWidth() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return 80;
+  return size.ws_col;
+}
+
 void ReportCannotWrite(const std::string& path, const std::string& error) {
   std::fprintf(stderr, "vantrel display: cannot write %s: %s\n", path.c_str(), error.c_str());
 }
@@ -114,8 +125,8 @@ std::unique_ptr<DeviceLink> LinkDevice(const std::string& path, const std::strin
 // kRedrawInterval, with the glass flashed for a new bell.
 class LivePicture {
  public:
-  LivePicture(const DisplayModule& module, const std::string& device)
-      : module_(module), device_(device) {}
+  LivePicture(const DisplayModule& module, const SerialLine& line, const std::string& device)
+      : module_(module), line_(line), device_(device) {}
 
   void Start() const { WriteAll(STDOUT_FILENO, kClearTerminalAndHideCursor); }
   void Changed() { due_ = true; }
@@ -128,7 +139,8 @@ class LivePicture {
       due_ = true;
     }
     if (!due_ || now - last_draw_ < kRedrawInterval) return;
-    WriteAll(STDOUT_FILENO, TerminalPicture(module_, device_, now < flash_until_));
+    WriteAll(STDOUT_FILENO, TerminalPicture(module_, line_.StatusText(), device_,
+                                            now < flash_until_, TerminalWidth()));
     last_draw_ = now;
     due_ = now < flash_until_;  // Once more when the flash is over.
   }
@@ -141,11 +153,14 @@ class LivePicture {
 
   // The last picture, and the terminal's cursor back.
   void End() const {
-    WriteAll(STDOUT_FILENO, TerminalPicture(module_, device_, false) + kShowCursor);
+    WriteAll(STDOUT_FILENO,
+             TerminalPicture(module_, line_.StatusText(), device_, false, TerminalWidth()) +
+                 kShowCursor);
   }
 
  private:
   const DisplayModule& module_;
+  const SerialLine& line_;
   const std::string& device_;
   bool due_ = true;
   int bells_seen_ = 0;
@@ -160,8 +175,10 @@ class Session {
       : options_(options),
         port_(port),
         device_(port.SlavePath()),
-        module_(options.size, *options.command_set) {
-    if (isatty(STDOUT_FILENO)) live_.emplace(module_, device_);
+        module_(options.size, *options.command_set),
+        line_(options.module_rate, options.paced) {
+    line_.NoteSettings(port.SenderSettings());
+    if (isatty(STDOUT_FILENO)) live_.emplace(module_, line_, device_);
   }
 
   // Prints the lines that tell senders the device.
@@ -181,6 +198,7 @@ class Session {
     if (live_) live_->Start();
     while (!stop_signal) {
       if (snapshot_requested && !SnapshotOnRequest()) return;
+      FeedReceivedBytes();
       const auto now = Clock::now();
       if (live_) live_->DrawWhenDue(now);
       const auto idle_deadline = IdleDeadline();
@@ -190,9 +208,12 @@ class Session {
     }
   }
 
-  // Whatever came before the end is shown, also when the idle time ran out while bytes waited.
+  // Whatever the sender wrote before the end is shown, also what the line had yet to carry and
+  // what waited when the idle time ran out.
   void FeedLastBytes() {
-    if (!port_failed_) FeedWaitingBytes();
+    if (!port_failed_) ReadWaitingBytes();
+    module_.Feed(line_.ReceiveAll());
+    port_.HoldSender(false);
   }
 
   // Draws the last picture and writes the last snapshot. Returns the exit status of the run.
@@ -208,7 +229,8 @@ class Session {
   // SIGUSR1: the snapshot shows every byte that came before it.
   bool SnapshotOnRequest() {
     snapshot_requested = 0;
-    if (!FeedWaitingBytes()) return false;
+    if (!ReadWaitingBytes()) return false;
+    FeedReceivedBytes();
     Snapshot();
     if (live_) live_->Changed();
     return true;
@@ -223,20 +245,25 @@ class Session {
       status_ = 1;
     }
     if (!live_) {
-      std::fputs(TextSnapshot(module_.Screen()).c_str(), stdout);
+      std::fputs((TextSnapshot(module_.Screen()) + line_.StatusText() + "\n").c_str(), stdout);
       std::fflush(stdout);
     }
   }
 
+  // None while the line has bytes to carry.
   std::optional<Clock::time_point> IdleDeadline() const {
-    if (!options_.exit_after_idle_seconds) return std::nullopt;
+    if (!options_.exit_after_idle_seconds || line_.Holding()) return std::nullopt;
     return last_byte_ + std::chrono::duration_cast<Clock::duration>(
                             std::chrono::duration<double>(*options_.exit_after_idle_seconds));
   }
 
-  // When to look again if no byte comes: at the idle deadline or for a draw that is due.
+  // When to look again if no byte comes: at the idle deadline, when the line has carried its
+  // next byte (a few milliseconds on, so that fast lines are taken in batches) or for a draw
+  // that is due.
   Clock::time_point WakeTime(std::optional<Clock::time_point> idle_deadline) const {
-    const auto wake = idle_deadline.value_or(Clock::time_point::max());
+    auto wake = idle_deadline.value_or(Clock::time_point::max());
+    if (line_.Holding())
+      wake = std::min(wake, std::max(line_.NextArrival(), Clock::now() + kLineBatch));
     return live_ ? std::min(wake, live_->NextDraw()) : wake;
   }
 
@@ -255,19 +282,25 @@ class Session {
   }
 
   bool FeedArrivedBytes() {
-    const uint64_t bytes_before = module_.BytesReceived();
-    if (!FeedWaitingBytes()) return false;
-    if (module_.BytesReceived() != bytes_before) {
-      port_.KeepRaw();
-      last_byte_ = Clock::now();
-      if (live_) live_->Changed();
-    }
+    if (!ReadWaitingBytes()) return false;
+    FeedReceivedBytes();
     return true;
   }
 
-  // Feeds what the port holds now, without waiting. Returns false when reading fails, which
-  // ends the run.
-  bool FeedWaitingBytes() {
+  // Feeds the module what the line has carried by now, and holds the sender back while the line
+  // has more to carry.
+  void FeedReceivedBytes() {
+    const std::string received = line_.Receive(Clock::now());
+    if (options_.paced) port_.HoldSender(line_.Holding());
+    if (received.empty()) return;
+    module_.Feed(received);
+    last_byte_ = Clock::now();
+    if (live_) live_->Changed();
+  }
+
+  // Puts what the port holds now on the line, without waiting. Returns false when reading fails,
+  // which ends the run.
+  bool ReadWaitingBytes() {
     for (;;) {
       pollfd master{port_.MasterFd(), POLLIN, 0};
       const int ready = poll(&master, 1, 0);
@@ -282,7 +315,9 @@ class Session {
         port_failed_ = true;
         return false;
       }
-      module_.Feed(std::string_view(buffer, static_cast<size_t>(count)));
+      port_.KeepRaw();
+      line_.Send(std::string_view(buffer, static_cast<size_t>(count)), port_.SenderSettings(),
+                 Clock::now());
     }
   }
 
@@ -290,6 +325,7 @@ class Session {
   VirtualPort& port_;
   const std::string device_;
   DisplayModule module_;
+  SerialLine line_;
   std::optional<LivePicture> live_;  // When the output is a terminal.
   int status_ = 0;
   bool port_failed_ = false;

@@ -1,6 +1,7 @@
 // One run of the virtual display: the pseudo-terminal, the module fed from it, and the output.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,12 +20,19 @@ struct DisplayOptions {
   std::string snapshot;  // Where the final screen goes: ".png" a picture, otherwise text.
   // Exit this long after the last byte, or after the start while none came.
   std::optional<double> exit_after_idle_seconds;
+  // The rate the module is set to; a sender at another rate is received as garbage. Without
+  // one the module takes any rate.
+  std::optional<uint32_t> module_rate;
+  // Whether the module takes bytes no faster than the line carries them, holding the sender
+  // back meanwhile, or as fast as they come.
+  bool paced = true;
 };
 
 // Runs until SIGINT, SIGTERM or SIGHUP, or the idle time. Prints the device lines to stdout;
-// on a terminal draws the module live, otherwise prints the final screen at exit. SIGUSR1
-// writes the snapshot file and (when not live) prints the screen, and the run goes on. Bytes
-// that have arrived before a snapshot or the end are shown in it.
+// on a terminal draws the module live, otherwise prints the final screen and the line's status
+// (SerialLine::StatusText) at exit. SIGUSR1 writes the snapshot file and (when not live) prints
+// the screen and the line's status, and the run goes on. Bytes that have come over the line
+// before a snapshot are shown in it; at the end, every byte the sender wrote.
 // Returns the process exit code: 0, or 1 after an error that it has reported on stderr.
 int RunDisplay(const DisplayOptions& options);
 

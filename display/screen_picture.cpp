@@ -34,6 +34,9 @@ struct Palette {
 };
 constexpr Palette kBacklit{{150, 190, 40}, {138, 176, 36}, {28, 40, 20}};
 constexpr Palette kDark{{52, 62, 40}, {47, 57, 36}, {16, 20, 12}};
+// Vacuum fluorescent dots glow blue-green on black; dimmed, they barely do.
+constexpr Palette kVfdLit{{10, 12, 12}, {22, 32, 30}, {70, 245, 180}};
+constexpr Palette kVfdDim{{10, 12, 12}, {18, 24, 22}, {30, 90, 70}};
 
 constexpr DotRows kHollowBox{0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0x00};
 
@@ -42,14 +45,48 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// U+2800 plus the pattern of raised braille dots, in UTF-8.
+std::string BrailleCharacter(uint8_t raised) {
+  return {static_cast<char>(0xE2), static_cast<char>(0xA0 | (raised >> 6)),
+          static_cast<char>(0x80 | (raised & 0x3F))};
+}
+
 }  // namespace
+
+std::string CellCharacter(const ScreenModel& screen, int row, int column) {
+  const uint8_t code = screen.CodeAt(row, column);
+  if (code >= 32 && code < 127 && !screen.CustomIndexOf(code)) {
+    return std::string(1, static_cast<char>(code));
+  }
+  if (code == screen.Characters().solid_block && !screen.CustomIndexOf(code)) {
+    return "\u2588";
+  }
+  const auto dots = screen.GlyphOf(code);
+  if (!dots) return "?";
+  // The braille dot of pair row y / 2 and column x, numbered as Unicode numbers them.
+  constexpr uint8_t kBrailleDot[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+  const int width = screen.Characters().cell_width;
+  uint8_t raised = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if ((((*dots)[y] >> (width - 1 - x)) & 1) != 0) {
+        raised |= kBrailleDot[y / 2][x < (width + 1) / 2 ? 0 : 1];
+      }
+    }
+  }
+  return BrailleCharacter(raised);
+}
 
 std::string TextSnapshot(const ScreenModel& screen) {
   std::string edge(1, '+');
   edge.append(screen.Size().columns, '-').append("+\n");
   std::string text = edge;
   for (int row = 0; row < screen.Size().rows; ++row) {
-    text.append(1, '|').append(screen.RowText(row)).append("|\n");
+    text.append(1, '|');
+    for (int column = 0; column < screen.Size().columns; ++column) {
+      text.append(CellCharacter(screen, row, column));
+    }
+    text.append("|\n");
   }
   return text + edge;
 }
@@ -81,7 +118,9 @@ PixelPosition PngDotPosition(CellPosition cell, int dot_row, int dot_column) {
 
 bool WritePngSnapshot(const ScreenModel& screen, const std::string& path, std::string& error) {
   const PixelSize size = PngSnapshotSize(screen.Size());
-  const Palette& palette = screen.BacklightOn() ? kBacklit : kDark;
+  const bool vfd = screen.Characters().glass == Glass::kVfd;
+  const Palette& palette =
+      screen.BacklightOn() ? (vfd ? kVfdLit : kBacklit) : (vfd ? kVfdDim : kDark);
   std::vector<uint8_t> pixels(static_cast<size_t>(size.width) * size.height * 3);
   auto fill = [&](int left, int top, int width, int height, Rgb colour) {
     for (int y = top; y < top + height; ++y) {

@@ -8,7 +8,14 @@
 
 namespace vantrel::display {
 
-// The rows of the screen in an ASCII frame, one line each, every line ending in '\n'.
+// What one cell shows, as one character in UTF-8: ASCII text as it is; the character set's solid
+// block as the full block U+2588; any other glyph (the custom characters) by its dots reduced to
+// one braille character, each braille dot raised when any dot of its block is lit (blocks of two
+// dot rows by the left or right half of the columns); '?' for a code without a glyph.
+std::string CellCharacter(const ScreenModel& screen, int row, int column);
+
+// The rows of the screen in a frame of ASCII lines, each cell one CellCharacter, every line
+// ending in '\n'.
 std::string TextSnapshot(const ScreenModel& screen);
 
 // The dots of one cell as the glass shows them (the leftmost dot in bit cell_width - 1), with the
@@ -35,8 +42,9 @@ struct PixelPosition {
 PixelPosition PngDotPosition(CellPosition cell, int dot_row, int dot_column);
 
 // Writes an RGB picture of the screen to path: 5x8 dots per cell with gaps between the cells
-// (6x8 dots without gaps on glass of six-dot cells), dark dots on a yellow-green glass when the
-// backlight is on, on a dark glass when it is off.
+// (6x8 dots without gaps on glass of six-dot cells). LCD glass shows dark dots on yellow-green
+// when the backlight is on, on a dark glass when it is off; VFD glass shows blue-green dots on
+// black, dim ones when the display is dimmed (backlight off).
 // Returns false when the file cannot be written; error then says why.
 bool WritePngSnapshot(const ScreenModel& screen, const std::string& path, std::string& error);
 

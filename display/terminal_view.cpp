@@ -1,35 +1,28 @@
 #include "terminal_view.h"
 
 #include "line_rules.h"
+#include "screen_picture.h"
 
 namespace vantrel::display {
 namespace {
 
 constexpr const char* kHome = "\x1b[H";
 constexpr const char* kEndOfLine = "\x1b[K\n";
+constexpr const char* kClearBelow = "\x1b[J";
 constexpr const char* kReset = "\x1b[0m";
-constexpr const char* kBacklitGlass = "\x1b[38;5;234;48;5;149m";
-constexpr const char* kDarkGlass = "\x1b[38;5;238;48;5;234m";
-constexpr const char* kFlashGlass = "\x1b[38;5;149;48;5;234m";
+// Dark dots on a yellow-green backlight, and green dots glowing on black.
+struct GlassColours {
+  const char* lit;
+  const char* dark;
+  const char* flash;
+};
+constexpr GlassColours kLcdColours{"\x1b[38;5;234;48;5;149m", "\x1b[38;5;238;48;5;234m",
+                                   "\x1b[38;5;149;48;5;234m"};
+constexpr GlassColours kVfdColours{"\x1b[38;5;49;48;5;16m", "\x1b[38;5;23;48;5;16m",
+                                   "\x1b[38;5;16;48;5;49m"};
 constexpr const char* kUnderline = "\x1b[4m";
 constexpr const char* kBlinkingBlock = "\x1b[5;7m";
 constexpr const char* kInvertingBlock = "\x1b[7m";
-
-const char* EventName(ScreenEvent::Type type) {
-  switch (type) {
-    case ScreenEvent::Type::kClear:
-      return "clear";
-    case ScreenEvent::Type::kBacklightOn:
-      return "backlight on";
-    case ScreenEvent::Type::kBacklightOff:
-      return "backlight off";
-    case ScreenEvent::Type::kBell:
-      return "bell";
-    case ScreenEvent::Type::kNotModelled:
-      break;
-  }
-  return "not modelled";
-}
 
 std::string CursorText(const ScreenModel& screen) {
   const auto cursor = screen.Cursor();
@@ -44,66 +37,52 @@ std::string CursorText(const ScreenModel& screen) {
   return text;
 }
 
-// "last: clear; bell": what was not modelled has a line of its own.
-std::string LastEventsLine(const ScreenModel& screen) {
-  std::string line = "last: ";
-  const char* separator = "";
-  for (const ScreenEvent& event : screen.RecentEvents()) {
-    if (event.type == ScreenEvent::Type::kNotModelled) continue;
-    line.append(separator).append(EventName(event.type));
+// "last: position; clear; backlight on": the latest commands, the latest at the end.
+std::string LastCommandsLine(const ScreenModel& screen) {
+  std::string line = "last:";
+  const char* separator = " ";
+  for (const std::string& name : screen.RecentCommands()) {
+    line.append(separator).append(name);
     separator = "; ";
   }
   return line;
 }
 
-// "not modelled: ESC M@ x2, byte 17", or empty when all was modelled.
-std::string NotModelledLine(const ScreenModel& screen) {
+// "not modelled: ESC M@ x2, byte 17", or nothing when all was modelled; the items go on to
+// further lines, indented, so that no line is longer than width (but for an item that alone is).
+std::string NotModelledLines(const ScreenModel& screen, int width) {
+  std::string lines;
   std::string line;
   for (const NotModelledKind& kind : screen.NotModelled()) {
-    line.append(line.empty() ? "not modelled: " : ", ").append(kind.name);
-    if (kind.count > 1) line.append(" x").append(std::to_string(kind.count));
+    std::string item = kind.name;
+    if (kind.count > 1) item.append(" x").append(std::to_string(kind.count));
+    if (line.empty()) {
+      line = "not modelled: " + item;
+    } else if (static_cast<int>(line.size() + 2 + item.size()) <= width) {
+      line.append(", ").append(item);
+    } else {
+      lines.append(line).append(",").append(kEndOfLine);
+      line = "  " + item;
+    }
   }
-  return line;
+  return lines + line + kEndOfLine;
 }
 
 bool DotLit(const DotRows& dots, int width, int row, int column) {
   return (dots[row] >> (width - 1 - column)) & 1;
 }
 
-// U+2800 plus the pattern of raised braille dots, in UTF-8.
-std::string BrailleCharacter(uint8_t raised) {
-  return {static_cast<char>(0xE2), static_cast<char>(0xA0 | (raised >> 6)),
-          static_cast<char>(0x80 | (raised & 0x3F))};
-}
-
-// What a cell shows in one terminal character: text as it is, other glyphs as their dots.
-std::string CellText(const ScreenModel& screen, int row, int column) {
-  const uint8_t code = screen.CodeAt(row, column);
-  if (code >= 32 && code < 127 && !screen.CustomIndexOf(code)) {
-    return std::string(1, static_cast<char>(code));
-  }
-  const auto dots = screen.GlyphOf(code);
-  if (!dots) return "?";
-  // The braille dot of pair row y / 2 and column x, numbered as Unicode numbers them.
-  constexpr uint8_t kBrailleDot[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
-  const int width = screen.Characters().cell_width;
-  uint8_t raised = 0;
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (DotLit(*dots, width, y, x)) raised |= kBrailleDot[y / 2][x < (width + 1) / 2 ? 0 : 1];
-    }
-  }
-  return BrailleCharacter(raised);
-}
-
-// The eight patterns side by side at full size, two dot rows to a line in half blocks.
+// The patterns side by side at full size, two dot rows to a line in half blocks; nothing for a
+// set without custom characters.
 std::string CustomCharacterLines(const ScreenModel& screen, const char* glass) {
   const int first = screen.Characters().first_custom_code;
+  const int count = screen.Characters().custom_count;
   const int width = screen.Characters().cell_width;
-  std::string out = "custom characters " + std::to_string(first) + "-" + std::to_string(first + 7) +
-                    ":" + kEndOfLine;
+  if (count == 0) return "";
+  std::string out = "custom characters " + std::to_string(first) + "-" +
+                    std::to_string(first + count - 1) + ":" + kEndOfLine;
   for (int pair = 0; pair < 4; ++pair) {
-    for (int index = 0; index < 8; ++index) {
+    for (int index = 0; index < count; ++index) {
       const DotRows dots = screen.CustomCharacter(index);
       out += glass;
       for (int x = 0; x < width; ++x) {
@@ -120,10 +99,13 @@ std::string CustomCharacterLines(const ScreenModel& screen, const char* glass) {
 
 }  // namespace
 
-std::string TerminalPicture(const DisplayModule& module, const std::string& device, bool flash) {
+std::string TerminalPicture(const DisplayModule& module, const std::string& line_status,
+                            const std::string& device, bool flash, int width) {
   const ScreenModel& screen = module.Screen();
   const ModuleSize size = screen.Size();
-  const char* glass = flash ? kFlashGlass : screen.BacklightOn() ? kBacklitGlass : kDarkGlass;
+  const GlassColours& colours =
+      screen.Characters().glass == Glass::kVfd ? kVfdColours : kLcdColours;
+  const char* glass = flash ? colours.flash : screen.BacklightOn() ? colours.lit : colours.dark;
   const auto cursor = screen.DisplayOn() ? screen.Cursor() : std::nullopt;
   std::string edge(1, '+');
   edge.append(size.columns, '-').append(1, '+');
@@ -140,19 +122,21 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& devi
       if (here && screen.Style().underline) out += kUnderline;
       if (here && screen.Style().blink) out += kBlinkingBlock;
       if (here && screen.Style().inverting) out += kInvertingBlock;
-      out += CellText(screen, row, column);
+      out += CellCharacter(screen, row, column);
       if (here) out += std::string(kReset) + glass;
     }
     out += std::string(kReset) + "|" + kEndOfLine;
   }
   out += edge + kEndOfLine;
+  out += line_status + kEndOfLine;
   out += "bytes " + std::to_string(module.BytesReceived()) + ", cursor " + CursorText(screen) +
          ", backlight " + (screen.BacklightOn() ? "on" : "off") +
          (screen.DisplayOn() ? "" : ", display off") + kEndOfLine;
-  out += LastEventsLine(screen) + kEndOfLine;
-  out += NotModelledLine(screen) + kEndOfLine;
-  out += CustomCharacterLines(screen, screen.BacklightOn() ? kBacklitGlass : kDarkGlass);
-  return out;
+  out += LastCommandsLine(screen) + kEndOfLine;
+  out += NotModelledLines(screen, width);
+  out += CustomCharacterLines(screen, screen.BacklightOn() ? colours.lit : colours.dark);
+  // The not-modelled lines may have been more in the last picture.
+  return out + kClearBelow;
 }
 
 std::string DisplayTitle(const DisplayModule& module, const std::string& device) {

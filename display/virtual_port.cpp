@@ -18,6 +18,22 @@ void MakeRaw(int fd) {
   tcsetattr(fd, TCSANOW, &settings);
 }
 
+uint32_t RateOf(speed_t speed) {
+  struct Rate {
+    speed_t code;
+    uint32_t rate;
+  };
+  constexpr Rate kRates[] = {
+      {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+      {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+      {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+  for (const Rate& rate : kRates) {
+    if (rate.code == speed) return rate.rate;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<VirtualPort> VirtualPort::Open(std::string& error) {
@@ -49,6 +65,43 @@ VirtualPort::VirtualPort(int master, int slave, std::string slave_path)
 VirtualPort::~VirtualPort() {
   close(slave_);
   close(master_);
+}
+
+LineSettings VirtualPort::SenderSettings() const {
+  termios settings{};
+  if (tcgetattr(slave_, &settings) != 0) return {};
+  LineSettings line;
+  line.rate = RateOf(cfgetospeed(&settings));
+  switch (settings.c_cflag & CSIZE) {
+    case CS5:
+      line.data_bits = 5;
+      break;
+    case CS6:
+      line.data_bits = 6;
+      break;
+    case CS7:
+      line.data_bits = 7;
+      break;
+    default:
+      line.data_bits = 8;
+  }
+  if (settings.c_cflag & PARENB) {
+    const bool odd = (settings.c_cflag & PARODD) != 0;
+    if (settings.c_cflag & CMSPAR) {
+      line.parity = odd ? Parity::kMark : Parity::kSpace;
+    } else {
+      line.parity = odd ? Parity::kOdd : Parity::kEven;
+    }
+  }
+  line.stop_bits = (settings.c_cflag & CSTOPB) ? 2 : 1;
+  return line;
+}
+
+// TCOOFF stops the slave's output as a received XOFF would: a write to it then waits until
+// TCOON, or fails with EAGAIN when it does not block.
+void VirtualPort::HoldSender(bool hold) {
+  if (hold == holding_) return;
+  if (tcflow(slave_, hold ? TCOOFF : TCOON) == 0) holding_ = hold;
 }
 
 void VirtualPort::KeepRaw() {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "serial_line.h"
+
 namespace vantrel::display {
 
 // Owns both ends of a pseudo-terminal. Senders open the slave by its path; the module reads
@@ -22,12 +24,18 @@ class VirtualPort {
   // Puts the slave back into raw mode when a sender has turned output processing on, so that
   // the next sender's bytes arrive unchanged.
   void KeepRaw();
+  // The line settings the sender has put on the slave (rate, data bits, parity, stop bits).
+  LineSettings SenderSettings() const;
+  // Stops the sender's writes to the slave (they wait, as for a full driver queue) or lets
+  // them go on; the bytes already written stay readable.
+  void HoldSender(bool hold);
 
  private:
   VirtualPort(int master, int slave, std::string slave_path);
   int master_;
   int slave_;
   std::string slave_path_;
+  bool holding_ = false;
 };
 
 }  // namespace vantrel::display

@@ -48,26 +48,30 @@ enum : uint8_t {
 };
 
 constexpr FixedCommand kCommands[] = {
-    {kNull, 0, [](ScreenModel&, auto) {}},  // Null, ignored by the module.
+    {kNull, 0, [](ScreenModel&, auto) {}, "null"},  // Ignored by the module.
     {kHome, 0,
      [](ScreenModel& s, auto) {
        s.MoveTo({0, 0});
-     }},
-    {kHideDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(false); }},
-    {kRestoreDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(true); }},
-    {kHideCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }},
-    {kUnderlineCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); }},
-    {kBlinkingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); }},
-    {kInvertingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.inverting = true}); }},
-    {kBackspace, 0, [](ScreenModel& s, auto) { s.Backspace(); }},
+     },
+     "home"},
+    {kHideDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(false); }, "hide display"},
+    {kRestoreDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(true); }, "restore display"},
+    {kHideCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }, "hide cursor"},
+    {kUnderlineCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); },
+     "underline cursor"},
+    {kBlinkingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); },
+     "blinking block cursor"},
+    {kInvertingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.inverting = true}); },
+     "inverting block cursor"},
+    {kBackspace, 0, [](ScreenModel& s, auto) { s.Backspace(); }, "backspace"},
     {kBootScreen, 0, nullptr, "boot screen"},
-    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }},
-    {kDeleteInPlace, 0, [](ScreenModel& s, auto) { s.EraseAtCursor(); }},
-    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }},
-    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }},
+    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }, "line feed"},
+    {kDeleteInPlace, 0, [](ScreenModel& s, auto) { s.EraseAtCursor(); }, "delete in place"},
+    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }, "clear"},
+    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }, "carriage return"},
     // Backlight 0..100: the picture shows any level above 0 as lit.
     {kSetBacklight, 1,
-     [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }},
+     [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }, "backlight"},
     {kSetContrast, 1, nullptr, "contrast"},
     {kSetCursorPosition, 2,
      [](ScreenModel& s, std::span<const uint8_t> a) {
@@ -76,18 +80,20 @@ constexpr FixedCommand kCommands[] = {
          return;
        }
        s.MoveTo({a[1], a[0]});
-     }},
+     },
+     "position"},
     {kHorizontalBarGraph, 0, nullptr, "bar graph"},
     {kScrollOn, 0, nullptr, "scroll on"},
-    {kScrollOff, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }},
+    {kScrollOff, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }, "scroll off"},
     {kSetMarqueeText, 0, nullptr, "marquee text"},
     {kMarqueeOn, 0, nullptr, "marquee on"},
-    {kWrapOn, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }},
+    {kWrapOn, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }, "wrap on"},
     {kWrapOff, 0, nullptr, "wrap off"},
     {kDefineCustomCharacter, 9,
      [](ScreenModel& s, std::span<const uint8_t> a) {
        if (!DefineCharacter(s, a)) s.NoteNotModelled("25 character " + std::to_string(a[0]));
-     }},
+     },
+     "define character"},
     {kReboot, 0, nullptr, "reboot"},
     {kEscapeSequence, 0, nullptr, "escape"},
     {kLargeNumber, 0, nullptr, "large number"},
@@ -95,28 +101,10 @@ constexpr FixedCommand kCommands[] = {
     {kShowInformationScreen, 0, nullptr, "information screen"},
 };
 
-class CrystalfontzParser : public CommandParser {
- public:
-  void Feed(uint8_t byte, ScreenModel& screen) override {
-    if (pending_.Active()) {
-      pending_.Add(byte, screen);
-    } else if (byte >= 32) {
-      screen.Write(byte);
-    } else if (const FixedCommand* command = FindCommand(kCommands, byte)) {
-      pending_.Start(*command, std::to_string(byte), screen);
-    } else {
-      screen.NoteNotModelled("byte " + std::to_string(byte));
-    }
-  }
-
- private:
-  PendingCommand pending_;
-};
-
 }  // namespace
 
 std::unique_ptr<CommandParser> MakeCrystalfontzParser(ScreenModel&) {
-  return std::make_unique<CrystalfontzParser>();
+  return MakeControlCodeParser({kCommands});
 }
 
 }  // namespace vantrel::display

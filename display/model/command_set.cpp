@@ -6,6 +6,10 @@ namespace vantrel::display {
 std::unique_ptr<CommandParser> MakeVantrelParser(ScreenModel& screen);
 std::unique_ptr<CommandParser> MakeMatrixOrbitalParser(ScreenModel& screen);
 std::unique_ptr<CommandParser> MakeCrystalfontzParser(ScreenModel& screen);
+std::unique_ptr<CommandParser> MakeEpsonParser(ScreenModel& screen);
+std::unique_ptr<CommandParser> MakeAedexParser(ScreenModel& screen);
+std::unique_ptr<CommandParser> MakeNoritakeParser(ScreenModel& screen);
+std::unique_ptr<CommandParser> MakeFutabaParser(ScreenModel& screen);
 
 namespace {
 
@@ -16,15 +20,65 @@ constexpr CommandSet kCommandSets[] = {
      .make_parser = MakeVantrelParser},
     {.name = "mtxorb",
      .summary = "Matrix Orbital LCD series (LCDd driver MtxOrb, Type=lcd): commands after 254",
-     .characters = {.first_custom_code = 0, .solid_block_at_255 = true},
+     .characters = {.first_custom_code = 0, .solid_block = 255},
      .make_parser = MakeMatrixOrbitalParser},
     {.name = "cfontz",
      .summary = "Crystalfontz CFA632/CFA634 (LCDd driver CFontz): control codes 0-31, 6-dot cells",
-     .characters = {.first_custom_code = 128, .solid_block_at_255 = true, .cell_width = 6},
+     .characters = {.first_custom_code = 128, .solid_block = 255, .cell_width = 6},
      .make_parser = MakeCrystalfontzParser},
+    {.name = "epson",
+     .summary = "Epson customer pole displays, ESC/POS (LCDd driver serialPOS, Type=Epson)",
+     .characters = {.custom_count = 0, .glass = Glass::kVfd},
+     .make_parser = MakeEpsonParser},
+    {.name = "aedex",
+     .summary = "AEDEX customer pole displays (LCDd driver serialPOS, Type=AEDEX)",
+     .characters = {.custom_count = 0, .glass = Glass::kVfd},
+     .make_parser = MakeAedexParser},
+    {.name = "noritake",
+     .summary = "Noritake serial VFD modules (LCDd driver serialVFD, Type=2): ESC commands",
+     .characters = {.first_custom_code = 0, .solid_block = 127, .glass = Glass::kVfd},
+     .make_parser = MakeNoritakeParser},
+    {.name = "futaba",
+     .summary = "Futaba serial VFD modules (LCDd driver serialVFD, Type=3): control codes",
+     .characters =
+         {.first_custom_code = 205, .custom_count = 3, .solid_block = 127, .glass = Glass::kVfd},
+     .make_parser = MakeFutabaParser},
+};
+
+class ControlCodeParser : public CommandParser {
+ public:
+  explicit ControlCodeParser(std::vector<std::span<const FixedCommand>> tables)
+      : tables_(std::move(tables)) {}
+
+  void Feed(uint8_t byte, ScreenModel& screen) override {
+    if (pending_.Active()) {
+      pending_.Add(byte, screen);
+      return;
+    }
+    if (byte >= 32) {
+      screen.Write(byte);
+      return;
+    }
+    for (const auto table : tables_) {
+      if (const FixedCommand* command = FindCommand(table, byte)) {
+        pending_.Start(*command, std::to_string(byte), screen);
+        return;
+      }
+    }
+    screen.NoteNotModelled("byte " + std::to_string(byte));
+  }
+
+ private:
+  std::vector<std::span<const FixedCommand>> tables_;
+  PendingCommand pending_;
 };
 
 }  // namespace
+
+std::unique_ptr<CommandParser> MakeControlCodeParser(
+    std::vector<std::span<const FixedCommand>> tables) {
+  return std::make_unique<ControlCodeParser>(std::move(tables));
+}
 
 std::span<const CommandSet> CommandSets() {
   return kCommandSets;
@@ -65,6 +119,7 @@ void PendingCommand::Add(uint8_t byte, ScreenModel& screen) {
 void PendingCommand::Run(ScreenModel& screen) {
   const FixedCommand& command = *command_;
   command_ = nullptr;
+  screen.NoteCommand(std::string(command.name));
   if (command.apply) {
     command.apply(screen, std::span<const uint8_t>(arguments_.data(), count_));
   } else {
@@ -85,6 +140,23 @@ bool DefineCharacter(ScreenModel& screen, std::span<const uint8_t> index_and_row
   for (int row = 0; row < 8; ++row) rows[row] = index_and_rows[1 + row];
   screen.DefineCharacter(index_and_rows[0], rows);
   return true;
+}
+
+void SetLinearPosition(ScreenModel& screen, std::span<const uint8_t> arguments) {
+  const ModuleSize size = screen.Size();
+  if (arguments[0] >= size.columns * size.rows) {
+    screen.NoteNotModelled("position beyond the glass");
+    return;
+  }
+  screen.MoveTo({arguments[0] / size.columns, arguments[0] % size.columns});
+}
+
+std::array<uint8_t, 8> FiveBySevenRows(std::span<const uint8_t> five_bytes) {
+  std::array<uint8_t, 8> rows{};
+  for (int bit = 0; bit < 35; ++bit) {
+    if ((five_bytes[bit / 8] >> (bit % 8)) & 1) rows[bit / 5] |= 1 << (4 - bit % 5);
+  }
+  return rows;
 }
 
 std::string ByteName(uint8_t byte) {

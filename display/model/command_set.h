@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen_model.h"
 
@@ -45,7 +46,9 @@ struct FixedCommand {
   // What the module does; null when the command is known (so its arguments are skipped) but not
   // modelled.
   void (*apply)(ScreenModel& screen, std::span<const uint8_t> arguments) = nullptr;
-  std::string_view name = {};  // Shown after the command's bytes in the not-modelled list.
+  // What the status lines call it: the latest commands by name, and the not-modelled list by
+  // the command's bytes and then its name.
+  std::string_view name = {};
 };
 
 // Collects the argument bytes of one FixedCommand at a time.
@@ -54,7 +57,8 @@ class PendingCommand {
   bool Active() const { return command_ != nullptr; }
   // Starts command; runs it at once when it takes no arguments.
   void Start(const FixedCommand& command, std::string kind, ScreenModel& screen);
-  // Adds an argument byte to the active command and runs it when it is complete.
+  // Adds an argument byte to the active command and runs it when it is complete. A command that
+  // runs is recorded by its name (ScreenModel::NoteCommand), modelled or not.
   void Add(uint8_t byte, ScreenModel& screen);
 
  private:
@@ -69,9 +73,24 @@ class PendingCommand {
 // Looks code up in a table of commands.
 const FixedCommand* FindCommand(std::span<const FixedCommand> table, uint8_t code);
 
+// The parser of a set in which every byte from 32 on is a character and the bytes below 32 are
+// commands, looked up in tables (the first that knows a byte wins) and named by their code in
+// decimal; another byte below 32 is listed as "byte N".
+std::unique_ptr<CommandParser> MakeControlCodeParser(
+    std::vector<std::span<const FixedCommand>> tables);
+
 // Defines a custom character from a command's arguments: the index, then eight rows. Returns
 // false, defining nothing, when the index is beyond 7.
 bool DefineCharacter(ScreenModel& screen, std::span<const uint8_t> index_and_rows);
+
+// Moves the cursor to the cell arguments[0], counted row by row from 0; a cell beyond the glass
+// is listed as not modelled.
+void SetLinearPosition(ScreenModel& screen, std::span<const uint8_t> arguments);
+
+// The rows of a 5x7 pattern as vacuum fluorescent modules take it in five bytes: dot (row, column)
+// is bit row * 5 + column, counted from the lowest bit of the first byte, column 0 leftmost. The
+// eighth row is dark.
+std::array<uint8_t, 8> FiveBySevenRows(std::span<const uint8_t> five_bytes);
 
 // A byte as a not-modelled kind shows it: printable characters as they are, others as <N>.
 std::string ByteName(uint8_t byte);

@@ -57,11 +57,12 @@ void SetCursorFlag(ScreenModel& screen, bool CursorStyle::*flag, bool on) {
 }
 
 constexpr FixedCommand kCommands[] = {
-    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }},
+    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }, "clear"},
     {kHome, 0,
      [](ScreenModel& s, auto) {
        s.MoveTo({0, 0});
-     }},
+     },
+     "home"},
     {kSetCursorPosition, 2,
      [](ScreenModel& s, std::span<const uint8_t> a) {
        const int column = a[0] - 1;
@@ -71,35 +72,43 @@ constexpr FixedCommand kCommands[] = {
          return;
        }
        s.MoveTo({row, column});
-     }},
+     },
+     "position"},
     {kUnderlineCursorOn, 0,
-     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, true); }},
+     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, true); },
+     "underline cursor on"},
     {kUnderlineCursorOff, 0,
-     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, false); }},
+     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, false); },
+     "underline cursor off"},
     {kBlinkingBlockCursorOn, 0,
-     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, true); }},
+     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, true); },
+     "blinking block cursor on"},
     {kBlinkingBlockCursorOff, 0,
-     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, false); }},
-    {kCursorLeft, 0, [](ScreenModel& s, auto) { s.Step(false); }},
-    {kCursorRight, 0, [](ScreenModel& s, auto) { s.Step(true); }},
+     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, false); },
+     "blinking block cursor off"},
+    {kCursorLeft, 0, [](ScreenModel& s, auto) { s.Step(false); }, "cursor left"},
+    {kCursorRight, 0, [](ScreenModel& s, auto) { s.Step(true); }, "cursor right"},
     {kBacklightOn, 1,
      [](ScreenModel& s, std::span<const uint8_t> a) {
        s.SetBacklight(true);
        // Minutes until the backlight goes out again; 0 keeps it on.
        if (a[0] != 0) s.NoteNotModelled("FE B backlight timer");
-     }},
-    {kBacklightOff, 0, [](ScreenModel& s, auto) { s.SetBacklight(false); }},
+     },
+     "backlight on"},
+    {kBacklightOff, 0, [](ScreenModel& s, auto) { s.SetBacklight(false); }, "backlight off"},
     // Brightness 0..255: the picture shows any level above 0 as lit.
     {kSetBrightness, 1,
-     [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }},
+     [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }, "brightness"},
     {kDefineCustomCharacter, 9,
      [](ScreenModel& s, std::span<const uint8_t> a) {
        if (!DefineCharacter(s, a)) s.NoteNotModelled("FE N character " + std::to_string(a[0]));
-     }},
-    {kLineWrapOn, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }},
-    {kLineWrapOff, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kController); }},
-    {kAutoScrollOn, 0, [](ScreenModel& s, auto) { s.SetScrolling(true); }},
-    {kAutoScrollOff, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }},
+     },
+     "define character"},
+    {kLineWrapOn, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }, "line wrap on"},
+    {kLineWrapOff, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kController); },
+     "line wrap off"},
+    {kAutoScrollOn, 0, [](ScreenModel& s, auto) { s.SetScrolling(true); }, "scrolling on"},
+    {kAutoScrollOff, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }, "scrolling off"},
     // Known, with their arguments, but not modelled.
     {kSetContrast, 1, nullptr, "contrast"},
     {kSetVfdBrightness, 1, nullptr, "VFD brightness"},

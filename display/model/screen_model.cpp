@@ -9,7 +9,7 @@ namespace {
 constexpr ModuleSize kSupportedSizes[] = {{16, 2}, {20, 2}, {20, 4}, {40, 2}, {40, 4}};
 constexpr int kLineLength = 40;  // Cells of one DDRAM line.
 constexpr int kSecondLine = 64;  // Address of the second DDRAM line.
-constexpr size_t kRecentEventCount = 6;
+constexpr size_t kRecentCommandCount = 6;
 // The controller's instructions, each known by its highest set bit; the bits below it are the
 // instruction's flags or address.
 enum : uint8_t {
@@ -121,6 +121,11 @@ void ScreenModel::EraseAtCursor() {
 
 void ScreenModel::LineFeed() {
   if (const auto cell = CellOf(cursor_, 0)) {
+    if (scrolling_ && cell->row == size_.rows - 1) {
+      ScrollUp();
+      MoveTo(*cell);
+      return;
+    }
     MoveTo({(cell->row + 1) % size_.rows, cell->column});
   } else {
     cursor_.value ^= kSecondLine;
@@ -140,18 +145,19 @@ void ScreenModel::Clear() {
   display_shift_ = 0;
   increment_ = true;
   MoveTo({0, 0});
-  NoteEvent({ScreenEvent::Type::kClear});
+}
+
+void ScreenModel::ClearRow(int row) {
+  for (int column = 0; column < size_.columns; ++column) CellCode({row, column}) = ' ';
 }
 
 void ScreenModel::SetBacklight(bool on) {
   if (on == backlight_on_) return;
   backlight_on_ = on;
-  NoteEvent({on ? ScreenEvent::Type::kBacklightOn : ScreenEvent::Type::kBacklightOff});
 }
 
 void ScreenModel::RingBell() {
   ++bell_count_;
-  NoteEvent({ScreenEvent::Type::kBell});
 }
 
 void ScreenModel::DefineCharacter(int index, const std::array<uint8_t, 8>& rows) {
@@ -161,11 +167,14 @@ void ScreenModel::DefineCharacter(int index, const std::array<uint8_t, 8>& rows)
 bool ScreenModel::Instruction(uint8_t instruction) {
   if (instruction >= kSetDdramAddress) {
     SetDdramAddress(instruction & ~kSetDdramAddress);
+    NoteCommand("DDRAM address");
   } else if (instruction >= kSetCgramAddress) {
     cgram_address_ = instruction & ~kSetCgramAddress;
     data_target_ = DataTarget::kCgram;
+    NoteCommand("CGRAM address");
   } else if (instruction >= kFunctionSet) {
     // Bus width, line count and font are fixed by the module's wiring.
+    NoteCommand("function set");
   } else if (instruction >= kCursorOrDisplayShift) {
     const bool right = (instruction & kShiftRight) != 0;
     if (instruction & kShiftDisplay) {
@@ -173,18 +182,23 @@ bool ScreenModel::Instruction(uint8_t instruction) {
     } else {
       StepAddress(right);
     }
+    NoteCommand((instruction & kShiftDisplay) ? "display shift" : "cursor shift");
   } else if (instruction >= kDisplayControl) {
     display_on_ = (instruction & kDisplayOn) != 0;
     cursor_style_ = {.underline = (instruction & kCursorOn) != 0,
                      .blink = (instruction & kCursorBlinks) != 0};
+    NoteCommand("display control");
   } else if (instruction >= kEntryModeSet) {
     increment_ = (instruction & kEntryIncrements) != 0;
     shift_on_entry_ = (instruction & kEntryShiftsDisplay) != 0;
+    NoteCommand("entry mode");
   } else if (instruction >= kReturnHome) {
     display_shift_ = 0;
     MoveTo({0, 0});
+    NoteCommand("home");
   } else if (instruction == kClearDisplay) {
     Clear();
+    NoteCommand("clear");
   } else {
     return false;
   }
@@ -289,14 +303,21 @@ std::array<uint8_t, 8> ScreenModel::CustomCharacter(int index) const {
 
 std::optional<int> ScreenModel::CustomIndexOf(uint8_t code) const {
   const int index = code - characters_.first_custom_code;
-  if (index >= 0 && index < 8) return index;
+  if (index >= 0 && index < characters_.custom_count) return index;
   return std::nullopt;
 }
 
 std::optional<DotRows> ScreenModel::GlyphOf(uint8_t code) const {
   if (const auto custom = CustomIndexOf(code)) return CustomCharacter(*custom);
-  if (code == 255 && characters_.solid_block_at_255) return kSolidBlock;
+  if (code == characters_.solid_block) return kSolidBlock;
   return BuiltInGlyph(code);
+}
+
+void ScreenModel::NoteCommand(std::string name) {
+  recent_commands_.push_back(std::move(name));
+  if (recent_commands_.size() > kRecentCommandCount) {
+    recent_commands_.erase(recent_commands_.begin());
+  }
 }
 
 void ScreenModel::NoteNotModelled(const std::string& kind) {
@@ -306,19 +327,13 @@ void ScreenModel::NoteNotModelled(const std::string& kind) {
   } else {
     not_modelled_.push_back({kind, 1});
   }
-  NoteEvent({ScreenEvent::Type::kNotModelled, kind});
+  last_not_modelled_ = kind;
 }
 
 void ScreenModel::ForgetLastNotModelled() {
-  const std::string kind = recent_events_.back().not_modelled;
-  recent_events_.pop_back();
-  const auto known = FindKind(not_modelled_, kind);
+  const auto known = FindKind(not_modelled_, last_not_modelled_);
   if (known != not_modelled_.end() && --known->count == 0) not_modelled_.erase(known);
-}
-
-void ScreenModel::NoteEvent(ScreenEvent event) {
-  recent_events_.push_back(std::move(event));
-  if (recent_events_.size() > kRecentEventCount) recent_events_.erase(recent_events_.begin());
+  last_not_modelled_.clear();
 }
 
 }  // namespace vantrel::display

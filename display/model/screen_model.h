@@ -39,16 +39,23 @@ struct CellPosition {
   friend bool operator==(const CellPosition&, const CellPosition&) = default;
 };
 
+// What the glass is made of, for the pictures: a liquid crystal behind a yellow-green backlight,
+// or vacuum fluorescent dots that glow green on black.
+enum class Glass { kLcd, kVfd };
+
 // How a module's firmware and character generator show codes.
 struct CharacterSet {
-  // The eight CGRAM patterns show at this code and the seven after it.
+  // The custom patterns (custom_count of them, at most eight) show at this code and the ones
+  // after it.
   uint8_t first_custom_code = 128;
-  // Whether code 255 is the generator's solid block. Other codes outside 32..126 have no glyph
-  // here: they are drawn as a hollow box and listed as not modelled.
-  bool solid_block_at_255 = false;
+  int custom_count = 8;
+  // The code of the generator's solid block, if it has one. Other codes outside 32..126 have no
+  // glyph here: they are drawn as a hollow box and listed as not modelled.
+  std::optional<uint8_t> solid_block = std::nullopt;
   // Dots across a cell: 5, or 6 on glass without gaps between the cells, where the first dot
   // column is the gap that the built-in font leaves dark and custom patterns may light.
   int cell_width = 5;
+  Glass glass = Glass::kLcd;
 };
 
 // A kind of input that is not modelled ("ESC M@", "byte 17", "glyph 200"), and how often it came.
@@ -56,14 +63,6 @@ struct NotModelledKind {
   std::string name;
   int count = 0;
   friend bool operator==(const NotModelledKind&, const NotModelledKind&) = default;
-};
-
-// Something that happened on the screen that its cells do not show, for a view to tell.
-struct ScreenEvent {
-  enum class Type { kClear, kBacklightOn, kBacklightOff, kBell, kNotModelled };
-  Type type = Type::kClear;
-  std::string not_modelled = {};  // For kNotModelled: the kind's name.
-  friend bool operator==(const ScreenEvent&, const ScreenEvent&) = default;
 };
 
 // Where writing goes at the end of a row.
@@ -74,7 +73,7 @@ enum class LineEnd {
 
 // The screen of a character module: DDRAM of one controller (two on 40x4), CGRAM, the cursor
 // and the backlight, with the operations that firmwares build their commands from. It also
-// keeps the list of what arrived but is not modelled, and the last few events.
+// keeps the list of what arrived but is not modelled, and the names of the last few commands.
 //
 // Addresses: DDRAM lines start at 0 and 64 and hold 40 cells each. Rows of a 20x4 module start
 // at 0, 64, 20, 84; of two-row modules at 0 and 64. A 40x4 module is two 40x2 controllers, one for
@@ -107,8 +106,9 @@ class ScreenModel {
 
   // What was not modelled, each kind with how often it came, in order of first arrival.
   const std::vector<NotModelledKind>& NotModelled() const { return not_modelled_; }
-  // The last few events, oldest first, what was not modelled among them.
-  const std::vector<ScreenEvent>& RecentEvents() const { return recent_events_; }
+  // The names of the last few commands, oldest first: every command a parser knows, whether it
+  // is modelled or not, but no character.
+  const std::vector<std::string>& RecentCommands() const { return recent_commands_; }
 
   // Firmware operations on cells.
 
@@ -122,11 +122,14 @@ class ScreenModel {
   void Backspace();
   // Blanks the cell at the cursor, which stays.
   void EraseAtCursor();
-  // Down one row in the same column, from the last row to the first.
+  // Down one row in the same column: from the last row to the first, or with scrolling the rows
+  // move up and the cursor stays on a blank last row.
   void LineFeed();
   void CarriageReturn();
   // Blank DDRAM, no display shift, increment mode, cursor home.
   void Clear();
+  // Blanks one row of the glass; the cursor stays.
+  void ClearRow(int row);
   void SetLineEnd(LineEnd line_end) { line_end_ = line_end; }
   // With scrolling, writing past the last cell moves every row up and continues on a blank
   // last row; without it, writing continues at the first cell.
@@ -141,16 +144,19 @@ class ScreenModel {
   // The controller's own interface.
 
   // Runs an HD44780 instruction (clear, home, entry mode, display control, shift, function set,
-  // CGRAM and DDRAM address). Returns false for 0, which is no instruction.
+  // CGRAM and DDRAM address) and records it as a command. Returns false for 0, which is no
+  // instruction.
   bool Instruction(uint8_t instruction);
   // Whether data goes to CGRAM: after a CGRAM address, until a DDRAM address, clear or home.
   bool CgramSelected() const { return data_target_ == DataTarget::kCgram; }
   // A data byte while CGRAM is selected: one pattern row, then the address moves on.
   void WriteCgram(uint8_t row_bits);
 
-  // Lists kind as not modelled, and as the latest event.
+  // Records the command called name as the latest one.
+  void NoteCommand(std::string name);
+  // Lists kind as not modelled.
   void NoteNotModelled(const std::string& kind);
-  // Takes back the latest note, which must be the latest event: a command turned out longer.
+  // Takes back the latest note: a command turned out longer.
   void ForgetLastNotModelled();
 
  private:
@@ -160,7 +166,6 @@ class ScreenModel {
     int value = 0;  // 0..127.
   };
 
-  void NoteEvent(ScreenEvent event);
   void Advance(bool forward);
   void StepAddress(bool forward);
   void ScrollUp();
@@ -190,7 +195,8 @@ class ScreenModel {
   bool backlight_on_ = true;
   int bell_count_ = 0;
   std::vector<NotModelledKind> not_modelled_;
-  std::vector<ScreenEvent> recent_events_;
+  std::vector<std::string> recent_commands_;
+  std::string last_not_modelled_;
 };
 
 }  // namespace vantrel::display

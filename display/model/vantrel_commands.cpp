@@ -61,18 +61,21 @@ constexpr FixedCommand kCommands[] = {
     {kHome, 0,
      [](ScreenModel& s, auto) {
        s.MoveTo({0, 0});
-     }},
-    {kHideCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }},
-    {kUnderlineCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); }},
-    {kBlinkingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); }},
-    {kBell, 0, [](ScreenModel& s, auto) { s.RingBell(); }},
-    {kBackspace, 0, [](ScreenModel& s, auto) { s.Backspace(); }},
-    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }},
-    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }},
-    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }},
-    {kBacklightOn, 0, [](ScreenModel& s, auto) { s.SetBacklight(true); }},
-    {kBacklightOff, 0, [](ScreenModel& s, auto) { s.SetBacklight(false); }},
-    {kSetCursorPosition, 1, SetCursorPosition},
+     },
+     "home"},
+    {kHideCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }, "hide cursor"},
+    {kUnderlineCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); },
+     "underline cursor"},
+    {kBlinkingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); },
+     "blinking block cursor"},
+    {kBell, 0, [](ScreenModel& s, auto) { s.RingBell(); }, "bell"},
+    {kBackspace, 0, [](ScreenModel& s, auto) { s.Backspace(); }, "backspace"},
+    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }, "line feed"},
+    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }, "clear"},
+    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }, "carriage return"},
+    {kBacklightOn, 0, [](ScreenModel& s, auto) { s.SetBacklight(true); }, "backlight on"},
+    {kBacklightOff, 0, [](ScreenModel& s, auto) { s.SetBacklight(false); }, "backlight off"},
+    {kSetCursorPosition, 1, SetCursorPosition, "position"},
 };
 
 class VantrelParser : public CommandParser {

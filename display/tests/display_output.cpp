@@ -26,4 +26,17 @@ std::vector<std::string> ReadFrame(test::ChildProcess& display) {
   return {};
 }
 
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  for (const char byte : row) {
+    // A continuation byte of UTF-8 belongs to the cell before it.
+    if ((static_cast<unsigned char>(byte) & 0xC0) == 0x80 && !cells.empty()) {
+      cells.back() += byte;
+    } else {
+      cells.emplace_back(1, byte);
+    }
+  }
+  return cells;
+}
+
 }  // namespace vantrel::display::support

@@ -21,4 +21,8 @@ std::string ReadDevice(test::ChildProcess& display);
 // rows without their borders; nothing when the output ends first.
 std::vector<std::string> ReadFrame(test::ChildProcess& display);
 
+// The cells of a row that ReadFrame returned, each one character in UTF-8 ("\u2588" for the
+// solid block).
+std::vector<std::string> Cells(const std::string& row);
+
 }  // namespace vantrel::display::support

@@ -65,7 +65,8 @@ TEST_F(DisplayEndToEndTest, SendersOpenTheDeviceRepeatedlyAndTheScreenIsSnapshot
       "| b c                |\n"
       "+--------------------+\n";
   EXPECT_EQ(display.Wait(), 0) << display.ReadStderr();
-  EXPECT_EQ(display.ReadStdout(), expected);
+  // The printed screen is followed by the line's settings, which the senders left as they were.
+  EXPECT_EQ(display.ReadStdout(), expected + "line 38400 8N1, module takes any rate\n");
   EXPECT_EQ(ReadFile(snapshot), expected);
 }
 
@@ -178,8 +179,9 @@ TEST_F(DisplayEndToEndTest, RefusesWhatItCannotDo) {
 // Another command set, and a snapshot on SIGUSR1 while the display goes on.
 TEST_F(DisplayEndToEndTest, SpeaksTheChosenCommandSetAndSnapshotsOnRequest) {
   const std::string snapshot = dir_ + "/screen.txt";
+  // Not paced, so that the snapshot right after the writes shows them all.
   ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--protocol", "cfontz", "--size", "16x2",
-                                 "--snapshot", snapshot}});
+                                 "--snapshot", snapshot, "--no-pace"}});
   EXPECT_EQ(display.ReadLine().value_or("").rfind("vantrel display 16x2 cfontz on /dev/pts/", 0),
             0u);
   const std::string device = ReadDevice(display);
@@ -207,10 +209,25 @@ TEST_F(DisplayEndToEndTest, ListsTheCommandSets) {
   EXPECT_EQ(display.Wait(), 0) << display.ReadStderr();
   std::string list = "\n";
   list += display.ReadStdout();
-  for (const char* name : {"vantrel ", "mtxorb ", "cfontz "}) {
-    EXPECT_NE(list.find(std::string("\n") + name), std::string::npos) << name << " in " << list;
+  // Each with the LCDd driver (and its Type) that speaks it, but for the default set.
+  const char* const sets[][2] = {
+      {"vantrel ", ""},
+      {"mtxorb ", "MtxOrb"},
+      {"cfontz ", "CFontz"},
+      {"epson ", "serialPOS, Type=Epson"},
+      {"aedex ", "serialPOS, Type=AEDEX"},
+      {"noritake ", "serialVFD, Type=2"},
+      {"futaba ", "serialVFD, Type=3"},
+  };
+  for (const auto& [name, driver] : sets) {
+    const size_t at = list.find(std::string("\n") + name);
+    ASSERT_NE(at, std::string::npos) << name << " in " << list;
+    const std::string line = list.substr(at + 1, list.find('\n', at + 1) - at - 1);
+    if (*driver) {
+      EXPECT_NE(line.find(std::string("LCDd driver ") + driver), std::string::npos) << line;
+    }
   }
-  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4) << list;
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 8) << list;
 }
 
 // The whole road: the codes are translated and written through the serial channel to the port

@@ -35,7 +35,11 @@ bool DotLit(const Image& image, CellPosition cell, int dot_row, int dot_column) 
     ADD_FAILURE() << "dot outside the picture";
     return false;
   }
-  return image.At(dot.x + 1, dot.y + 1)[1] < 100;
+  // Dark dots on a lit LCD glass, bright ones on the black of a VFD; the glass is seen in the
+  // margin at the top left.
+  const bool lcd = image.At(15, 15)[1] > 100;
+  const int green = image.At(dot.x + 1, dot.y + 1)[1];
+  return lcd ? green < 100 : green > 120;
 }
 
 }  // namespace vantrel::display::support

@@ -23,7 +23,8 @@ struct Image {
 // The picture at path as RGB; empty, with a test failure added, when it cannot be read.
 Image ReadPng(const std::string& path);
 
-// Whether a dot is lit in a picture of backlit glass: lit dots are dark.
+// Whether a dot is lit in a picture of backlit LCD glass (lit dots are dark) or of VFD glass
+// (lit dots glow).
 bool DotLit(const Image& image, CellPosition cell, int dot_row, int dot_column);
 
 }  // namespace vantrel::display::support

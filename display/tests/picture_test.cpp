@@ -12,6 +12,7 @@
 namespace vantrel::display {
 namespace {
 
+using namespace std::string_literals;
 using support::DotLit;
 using support::Image;
 using support::ReadPng;
@@ -36,6 +37,21 @@ TEST_F(DisplayPictureTest, TextSnapshotFramesTheRows) {
       "+----------------+\n"
       "|Hi              |\n"
       "| there          |\n"
+      "+----------------+\n";
+  EXPECT_EQ(TextSnapshot(module.Screen()), expected);
+  EXPECT_EQ(test::ReadFile(Snapshot(module, "screen.txt")), expected);
+}
+
+// Each cell is one character of what the set shows: the solid block as the full block, a custom
+// character by its dots in braille, a code without a glyph as '?'.
+TEST_F(DisplayPictureTest, TextSnapshotWritesEveryCharacterTheSetShows) {
+  DisplayModule module({16, 2}, *FindCommandSet("mtxorb"));
+  // Pattern 1: the left dot column, braille dots 1, 2, 3 and 7.
+  module.Feed(std::string("\xfeN\x01\x10\x10\x10\x10\x10\x10\x10\x10", 11) + "a\xff\x01\xc8");
+  const std::string expected =
+      "+----------------+\n"
+      "|a\u2588\u2847?            |\n"
+      "|                |\n"
       "+----------------+\n";
   EXPECT_EQ(TextSnapshot(module.Screen()), expected);
   EXPECT_EQ(test::ReadFile(Snapshot(module, "screen.txt")), expected);
@@ -179,7 +195,7 @@ TEST_F(DisplayPictureTest, TellsBeforehandWhetherASnapshotCanBeWritten) {
 TEST(DisplayTerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   DisplayModule module({16, 2});
   module.Feed("Hi\x05\x11");
-  const std::string lit = TerminalPicture(module, "/dev/pts/7", false);
+  const std::string lit = TerminalPicture(module, "line 9600 8N1", "/dev/pts/7", false, 80);
   EXPECT_NE(lit.find("VANTREL_COM1=/dev/pts/7"), std::string::npos);
   EXPECT_NE(lit.find("Hi\x1b[4m \x1b[0m"), std::string::npos) << "underline cursor after Hi";
   EXPECT_NE(lit.find("not modelled: byte 17"), std::string::npos);
@@ -191,21 +207,50 @@ TEST(DisplayTerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   EXPECT_EQ(mentions, 1u) << "what was not modelled is listed once";
   EXPECT_NE(lit.find("Ctrl-C quits"), std::string::npos);
   module.Feed("\x0f");
-  const std::string dark = TerminalPicture(module, "/dev/pts/7", false);
-  const std::string flash = TerminalPicture(module, "/dev/pts/7", true);
+  const std::string dark = TerminalPicture(module, "line 9600 8N1", "/dev/pts/7", false, 80);
+  const std::string flash = TerminalPicture(module, "line 9600 8N1", "/dev/pts/7", true, 80);
   EXPECT_NE(dark, lit);
   EXPECT_NE(flash, dark);
   EXPECT_NE(dark.find("backlight off"), std::string::npos);
 }
 
-// The events the screen reports: the last few on one line, what was not modelled, counted, on
-// the next.
-TEST(DisplayTerminalPictureTest, ShowsTheLastEventsAndWhatWasNotModelledApart) {
+// The last commands of any kind on one line, what was not modelled, counted, on the next.
+TEST(DisplayTerminalPictureTest, ShowsTheLastCommandsAndWhatWasNotModelledApart) {
+  struct Case {
+    const char* input;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"\x0c\x1bL\x11\x0f\x1bL\x07", "last: clear; backlight off; bell"},
+      {"\x0c"
+       "ab\x10\x41",
+       "last: clear; position"},
+      {"\x0c\x05\x08\xfe\x80", "last: clear; underline cursor; backspace; DDRAM address"},
+  };
+  for (const Case& c : cases) {
+    DisplayModule module({16, 2});
+    module.Feed(c.input);
+    const std::string picture = TerminalPicture(module, "line 9600 8N1", "/dev/pts/7", false, 80);
+    EXPECT_NE(picture.find("\n"s + c.last + "\x1b[K\n"), std::string::npos) << c.last;
+  }
   DisplayModule module({16, 2});
   module.Feed("\x0c\x1bL\x11\x0f\x1bL\x07");
-  const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
-  EXPECT_NE(picture.find("\nlast: clear; backlight off; bell\x1b[K\n"), std::string::npos);
-  EXPECT_NE(picture.find("\nnot modelled: ESC L x2, byte 17\x1b[K\n"), std::string::npos);
+  EXPECT_NE(TerminalPicture(module, "line 9600 8N1", "/dev/pts/7", false, 80)
+                .find("\nnot modelled: ESC L x2, byte 17\x1b[K\n"),
+            std::string::npos);
+}
+
+// A long list goes on to further lines between its items, never inside one.
+TEST(DisplayTerminalPictureTest, WrapsWhatWasNotModelledBetweenItems) {
+  DisplayModule module({16, 2});
+  module.Feed("\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1c\x1d");
+  const std::string picture = TerminalPicture(module, "line 9600 8N1", "/dev/pts/7", false, 40);
+  const std::string expected =
+      "\nnot modelled: byte 17, byte 18, byte 19,\x1b[K\n"
+      "  byte 20, byte 21, byte 22, byte 23,\x1b[K\n"
+      "  byte 24, byte 25, byte 26, byte 28,\x1b[K\n"
+      "  byte 29\x1b[K\n";
+  EXPECT_NE(picture.find(expected), std::string::npos) << picture;
 }
 
 // Glyphs that are not text show their dots: in the glass as braille, below it at full size.
@@ -213,9 +258,9 @@ TEST(DisplayTerminalPictureTest, ShowsCustomCharactersByTheirDots) {
   DisplayModule module({20, 4}, *FindCommandSet("mtxorb"));
   // Pattern 2: the two left dot columns, as LCDd's horizontal bar draws two dots.
   module.Feed(std::string("\xfeN\x02\x18\x18\x18\x18\x18\x18\x18\x18", 11) + "a\x02\xff");
-  const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
-  // Braille dots 1, 2, 3 and 7 are the left column; all eight is the solid block.
-  EXPECT_NE(picture.find("a\u2847\u28ff "), std::string::npos);
+  const std::string picture = TerminalPicture(module, "line 9600 8N1", "/dev/pts/7", false, 80);
+  // Braille dots 1, 2, 3 and 7 are the left column; the solid block is the full block.
+  EXPECT_NE(picture.find("a\u2847\u2588 "), std::string::npos);
   EXPECT_NE(picture.find("custom characters 0-7:"), std::string::npos);
   EXPECT_NE(picture.find("\u2588\u2588   "), std::string::npos) << "pattern 2, two rows a line";
   EXPECT_NE(picture.find("vantrel display 20x4 mtxorb on /dev/pts/7"), std::string::npos);
@@ -228,7 +273,7 @@ TEST(DisplayTerminalPictureTest, SixDotCellsAndTheInvertingCursor) {
       std::string("\x19\x03\x20\x00\x00\x00\x00\x00\x00\x00\x83"
                   "B\x07",
                   13));
-  const std::string picture = TerminalPicture(module, "/dev/pts/7", false);
+  const std::string picture = TerminalPicture(module, "line 9600 8N1", "/dev/pts/7", false, 80);
   EXPECT_NE(picture.find("\u2801B\x1b[7m "), std::string::npos);
   EXPECT_NE(picture.find("custom characters 128-135:"), std::string::npos);
   EXPECT_NE(picture.find("inverting block"), std::string::npos);

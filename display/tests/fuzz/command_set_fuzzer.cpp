@@ -51,7 +51,7 @@ void CheckScreen(const ScreenModel& screen) {
     Check(cursor->column >= 0 && cursor->column < size.columns);
   }
   const int first = screen.Characters().first_custom_code;
-  for (int index = 0; index < 8 && first + index < 256; ++index) {
+  for (int index = 0; index < screen.Characters().custom_count && first + index < 256; ++index) {
     const auto code = static_cast<uint8_t>(first + index);
     Check(screen.CustomIndexOf(code) == index);
     Check(screen.GlyphOf(code) == screen.CustomCharacter(index));

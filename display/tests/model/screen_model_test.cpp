@@ -1,16 +1,12 @@
-// The screen model on its own: the sizes it takes and the events it reports.
+// The screen model on its own: the sizes it takes and the commands it records.
 #include "screen_model.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <string>
 #include <vector>
 
 namespace vantrel::display {
-
-void PrintTo(const ScreenEvent& event, std::ostream* out) {
-  *out << "event " << static_cast<int>(event.type) << " " << event.not_modelled;
-}
 
 namespace {
 
@@ -28,32 +24,28 @@ TEST(DisplayScreenModelTest, ParsesOnlyModuleSizes) {
   for (const SizeCase& c : cases) EXPECT_EQ(ParseModuleSize(c.text), c.expected) << c.text;
 }
 
-// The events come as values, what was not modelled among them, so that a view needs no text to
-// tell them apart.
-TEST(DisplayScreenModelTest, ReportsTheLastSixEventsWithWhatWasNotModelled) {
-  using Type = ScreenEvent::Type;
+// The latest commands by name, and what was not modelled counted by kind; a note taken back
+// when its command turns out longer.
+TEST(DisplayScreenModelTest, KeepsTheLastSixCommandsAndWhatWasNotModelled) {
   ScreenModel screen({20, 4}, {});
-  screen.Clear();
+  screen.NoteCommand("clear");
   screen.NoteNotModelled("byte 17");
-  screen.SetBacklight(false);
-  screen.SetBacklight(false);  // No change, no event.
+  screen.Instruction(0x80 + 64);
   screen.NoteNotModelled("ESC D");
   screen.ForgetLastNotModelled();  // The command turned out longer.
   screen.NoteNotModelled("ESC DG");
-  screen.RingBell();
+  screen.Instruction(0x01);
   screen.NoteNotModelled("byte 17");
-  EXPECT_EQ(screen.RecentEvents(), (std::vector<ScreenEvent>{{Type::kClear},
-                                                             {Type::kNotModelled, "byte 17"},
-                                                             {Type::kBacklightOff},
-                                                             {Type::kNotModelled, "ESC DG"},
-                                                             {Type::kBell},
-                                                             {Type::kNotModelled, "byte 17"}}));
+  for (const char* name : {"bell", "position", "home"}) screen.NoteCommand(name);
+  EXPECT_EQ(screen.RecentCommands(), (std::vector<std::string>{"clear", "DDRAM address", "clear",
+                                                               "bell", "position", "home"}));
   EXPECT_EQ(screen.NotModelled(), (std::vector<NotModelledKind>{{"byte 17", 2}, {"ESC DG", 1}}));
 
-  screen.SetBacklight(true);
-  EXPECT_EQ(screen.RecentEvents().size(), 6u);
-  EXPECT_EQ(screen.RecentEvents().front(), (ScreenEvent{Type::kNotModelled, "byte 17"}));
-  EXPECT_EQ(screen.RecentEvents().back(), ScreenEvent{Type::kBacklightOn});
+  EXPECT_TRUE(screen.Instruction(0x0C));
+  EXPECT_FALSE(screen.Instruction(0));
+  EXPECT_EQ(screen.RecentCommands(),
+            (std::vector<std::string>{"DDRAM address", "clear", "bell", "position", "home",
+                                      "display control"}));
 }
 
 }  // namespace

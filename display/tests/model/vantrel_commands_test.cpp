@@ -249,7 +249,7 @@ TEST(DisplayVantrelTest, BellIsCountedNotDrawn) {
   const ScreenModel& screen = module.Screen();
   EXPECT_EQ(screen.BellCount(), 2);
   EXPECT_EQ(screen.RowText(0).substr(0, 2), "a ");
-  EXPECT_EQ(screen.RecentEvents().back().type, ScreenEvent::Type::kBell);
+  EXPECT_EQ(screen.RecentCommands().back(), "bell");
 }
 
 TEST(DisplayVantrelTest, CustomCharactersFromCgram) {
