@@ -1,5 +1,3 @@
-#include "stop_signals.h"
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "serial_channel.h"
+#include "stop_signals.h"
 
 namespace vantrel::cli {
 namespace {
@@ -106,10 +105,6 @@ void SleepUnlessStopped(std::chrono::steady_clock::time_point until) {
     pollfd stop{stop_wake.load(), POLLIN, 0};
     if (ppoll(&stop, 1, &wait, nullptr) > 0) return;
   }
-}
-
-ExitStatus StatusAfterSignal(int signal_number) {
-  return signal_number == SIGTERM ? ExitStatus::kTerminated : ExitStatus::kInterrupted;
 }
 
 }  // namespace vantrel::cli
