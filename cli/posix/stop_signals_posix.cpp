@@ -7,48 +7,32 @@
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
-#include <thread>
 
-#include "serial_channel.h"
+#include "stop_request.h"
 #include "stop_signals.h"
 
 namespace vantrel::cli {
 namespace {
 
-static_assert(std::atomic<int>::is_always_lock_free &&
-                  std::atomic<SerialChannel*>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free,
               "a signal handler may touch only lock-free atomics");
 
-volatile std::sig_atomic_t caught = 0;
 // An eventfd that the handler signals and nobody empties: readable from the first stop on, so
 // that every pause after it ends at once. -1 outside the life of a StopSignals, or when the
 // system had none to give; a pause then ends at the signal's EINTR.
 std::atomic<int> stop_wake{-1};
-// The channel that a stop interrupts, or null.
-std::atomic<SerialChannel*> channel_to_stop{nullptr};
-// How many handlers are running, in whichever threads: what they read from the two above stays
-// theirs to use until they are done.
-std::atomic<int> busy_handlers{0};
 
-void OnStopSignal(int signal_number) {
-  const int saved = errno;
-  caught = signal_number;
-  busy_handlers.fetch_add(1);
-  if (SerialChannel* channel = channel_to_stop.load()) channel->Interrupt();
+void SignalWake() noexcept {
   if (const int wake = stop_wake.load(); wake != -1) {
     const uint64_t one = 1;
     static_cast<void>(write(wake, &one, sizeof one));
   }
-  busy_handlers.fetch_sub(1);
-  errno = saved;
 }
 
-// Returns once no handler is between reading what the two pointers above held and being done
-// with it. The caller has already withdrawn what it is about to release: a handler that starts
-// from here on finds nothing (the loads and stores are sequentially consistent, so a handler
-// counted too late to be waited for reads the withdrawn value).
-void AwaitHandlers() {
-  while (busy_handlers.load() != 0) std::this_thread::yield();
+void OnStopSignal(int signal_number) {
+  const int saved = errno;
+  RecordStop(signal_number, SignalWake);
+  errno = saved;
 }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM};
@@ -57,7 +41,7 @@ struct sigaction earlier[std::size(kStopSignals)];
 }  // namespace
 
 StopSignals::StopSignals() {
-  caught = 0;
+  ForgetStop();
   stop_wake.store(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -74,28 +58,12 @@ StopSignals::~StopSignals() {
     sigaction(kStopSignals[i], &earlier[i], nullptr);
   }
   const int wake = stop_wake.exchange(-1);
-  AwaitHandlers();
+  AwaitStopHandlers();
   if (wake != -1) close(wake);
 }
 
-const volatile std::sig_atomic_t& StopSignals::Caught() {
-  return caught;
-}
-
-ChannelStop::ChannelStop(SerialChannel& channel) {
-  channel_to_stop.store(&channel);
-  // A stop that came before the channel could be reached ends its first operation. One that
-  // comes meanwhile interrupts it a second time, which ends the same operation.
-  if (caught != 0) channel.Interrupt();
-}
-
-ChannelStop::~ChannelStop() {
-  channel_to_stop.store(nullptr);
-  AwaitHandlers();
-}
-
 void SleepUnlessStopped(std::chrono::steady_clock::time_point until) {
-  while (caught == 0) {
+  while (StopSignals::Caught() == 0) {
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
         until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
