@@ -335,7 +335,8 @@ def main():
 
     cases_dir = os.path.abspath(options.cases)
     names = options.names or sorted(
-        f[: -len(".args")] for f in os.listdir(cases_dir) if f.endswith(".args"))
+        f[: -len(".args")] for f in os.listdir(cases_dir)
+        if f.endswith(".args") and not f.endswith(".windows.args"))
     if options.wine_run:
         fixture = WineFixture(options.maker_url, options.wine_run, options.wine_prefix)
     else:
