@@ -16,9 +16,8 @@
 #include "names.h"
 #include "output.h"
 #include "pacing.h"
-#include "port_status.h"
+#include "platform.h"
 #include "send.h"
-#include "serial_discovery.h"
 #include "translate.h"
 #include "usage_message.h"
 
@@ -123,13 +122,14 @@ void AddSendCommand(CLI::App& app) {
       ->allow_extra_args(false)  // one NAME=MS each time, so that TEXT can follow
       ->check(Checked(ParseNamedDelay), "")
       ->excludes("--raw");
-  command->footer(
-      "Port n is the device in the environment variable VANTREL_COMn, else\n"
-      "/dev/ttyS<n-1>. The line runs at 8 data bits, no parity, one stop bit. A write\n"
-      "longer than about a second (pauses included) shows its progress on standard\n"
-      "error when that is a terminal. Ctrl-C or SIGTERM stops a send between two writes\n"
-      "and says how many bytes went. Over tcp:// the server's port keeps the rate of\n"
-      "its own configuration. The exit statuses are listed in vantrel --help.");
+  // One line each, which the help breaks to its width.
+  command->footer(PortMappingHelp() +
+                  " The line runs at 8 data bits, no parity, one stop bit. A write longer than "
+                  "about a second (pauses included) shows its progress on standard error when "
+                  "that is a terminal. " +
+                  StopHelp() +
+                  " Over tcp:// the server's port keeps the rate of its own "
+                  "configuration. The exit statuses are listed in vantrel --help.");
   command->callback([request] { Finish(RunSend(*request, std::cerr)); });
 }
 
@@ -162,19 +162,11 @@ void AddNamesCommand(CLI::App& app) {
 void AddPortsCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
       "ports", "Show the device behind each port and whether it can be used; opens none");
-  command->footer(
-      "Port n is the device in the environment variable VANTREL_COMn, else\n"
-      "/dev/ttyS<n-1>. Nothing is opened (opening a serial port raises DTR, which\n"
-      "resets some boards): ACCESS is what access(2) says; HELD BY names the program\n"
-      "with the port's lock, a sender using it (from /proc/PID/fdinfo), OPEN IN any\n"
-      "other with the device open (from /proc/PID/fd). Names are shown with control\n"
-      "characters escaped (\\x1b). A port mapped to a network address (rfc2217:// or\n"
-      "tcp://) is shown, not connected to. Below the ports come the USB serial devices\n"
-      "that no port maps, from /dev and sysfs.");
+  command->footer(PortsHelp());
   // The tree where /dev and /sys are looked for: "/", or in tests a tree made to stand for it.
   auto root = std::make_shared<std::string>("/");
   command->add_option("--root", *root)->group("");
-  command->callback([root] { std::cout << PortsReport() << UnmappedDevicesReport(*root); });
+  command->callback([root] { std::cout << PortsListing(*root); });
 }
 
 void AddVersionCommand(CLI::App& app) {
@@ -271,6 +263,7 @@ int ParseAndRun(CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int RunCommandLine(CLI::App& app, int argc, char** argv) {
+  UseBinaryStandardStreams();
   int status = ParseAndRun(app, argc, argv);
   // Output that did not reach its reader is a failure, also when all else went well.
   if (const int error = FlushStandardOutput()) {

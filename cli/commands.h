@@ -15,6 +15,9 @@ void AddTranslateCommand(CLI::App& app);
 void AddNamesCommand(CLI::App& app);
 void AddPortsCommand(CLI::App& app);
 void AddVersionCommand(CLI::App& app);
+// The subcommands of one platform only: on Linux the virtual display (posix/ and win32/
+// platform_commands_*.cpp, linked into the program).
+void AddPlatformCommands(CLI::App& app);
 // "vantrel help [SUBCOMMAND]": what --help prints, of the program or of one subcommand. Added
 // last, so that it finds every other subcommand.
 void AddHelpCommand(CLI::App& app);

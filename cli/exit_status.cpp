@@ -1,25 +1,21 @@
 #include "exit_status.h"
 
-#include <grp.h>
-#include <pwd.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 
 #include "line_rules.h"
 #include "network/network_address.h"
+#include "platform.h"
 #include "serial_channel.h"
 
 namespace vantrel::cli {
 namespace {
 
 bool Is(std::error_code error, int value) {
-  // On Linux the channel reports errno values in either category.
-  return (error.category() == std::generic_category() ||
-          error.category() == std::system_category()) &&
-         error.value() == value;
+  // The platform says which errno value a system's error stands for.
+  const std::error_code as_errno = AsErrno(error);
+  return as_errno.category() == std::generic_category() && as_errno.value() == value;
 }
 
 // The status of a failure that only network ports meet, or nothing for any other.
@@ -50,41 +46,7 @@ std::string BytesTaken(size_t written, size_t total) {
   return std::to_string(written) + " of " + std::to_string(total) + " bytes were taken";
 }
 
-// "rw-rw----" for 0660.
-std::string ModeLetters(unsigned mode) {
-  std::string letters;
-  for (int shift = 6; shift >= 0; shift -= 3) {
-    letters += (mode >> shift) & 4 ? 'r' : '-';
-    letters += (mode >> shift) & 2 ? 'w' : '-';
-    letters += (mode >> shift) & 1 ? 'x' : '-';
-  }
-  return letters;
-}
-
 }  // namespace
-
-std::optional<DeviceOwnership> ReadOwnership(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return std::nullopt;
-  const passwd* user = getpwuid(status.st_uid);
-  const group* owners = getgrgid(status.st_gid);
-  return DeviceOwnership{user != nullptr ? user->pw_name : std::to_string(status.st_uid),
-                         owners != nullptr ? owners->gr_name : std::to_string(status.st_gid),
-                         static_cast<unsigned>(status.st_mode) & 0777u};
-}
-
-std::string PermissionHint(const std::optional<DeviceOwnership>& ownership) {
-  if (!ownership) return "";
-  if (ownership->group == "dialout") {
-    return "hint: the device belongs to the dialout group; join it with\n"
-           "  sudo usermod -aG dialout $USER\n"
-           "and log in again\n";
-  }
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", ownership->mode);
-  return "hint: the device belongs to user " + ownership->owner + " and group " + ownership->group +
-         ", mode " + mode + " (" + ModeLetters(ownership->mode) + ")\n";
-}
 
 std::string ExitStatusTable() {
   return "Exit status:\n"
@@ -103,13 +65,13 @@ std::string ExitStatusTable() {
          "  10  device gone during the write\n"
          "  11  network host not found, or a malformed rfc2217:// or tcp:// address\n"
          "  12  no connection: refused, unreachable or unanswered\n"
-         "  13  the server broke or refused the protocol (Telnet, RFC 2217)\n"
-         "  130 send interrupted by SIGINT (Ctrl-C), after saying how many bytes went\n"
-         "  143 send ended by SIGTERM, after saying how many bytes went\n";
+         "  13  the server broke or refused the protocol (Telnet, RFC 2217)\n" +
+         StopStatusHelp();
 }
 
 std::string Describe(const PortLabel& label) {
-  if (label.port == 0) return label.device;
+  // On Windows a port's device is its name: "COM3" says it all.
+  if (label.port == 0 || label.device == PortName(label.port)) return label.device;
   return PortName(label.port) + " (" + label.device + ")";
 }
 
@@ -131,12 +93,7 @@ Failure OpenFailure(const PortLabel& label, std::error_code error,
     return {ExitStatus::kBusy, what + ": busy, the server serves another client\n"};
   }
   if (Is(error, ENOENT) || Is(error, ENOTDIR) || Is(error, ENXIO) || Is(error, ENODEV)) {
-    std::string message = what + ": no such device\n";
-    if (label.port != 0) {
-      message += "hint: map the port to a device with " + PortVariable(label.port) +
-                 "=/dev/ttyUSB0, or name the device with --device\n";
-    }
-    return {ExitStatus::kNoSuchDevice, message};
+    return {ExitStatus::kNoSuchDevice, what + ": no such device\n" + NoSuchDeviceHint(label.port)};
   }
   if (Is(error, EBUSY) || Is(error, EWOULDBLOCK) || Is(error, EAGAIN)) {
     std::string message = what + ": busy, held by another program";
@@ -148,7 +105,7 @@ Failure OpenFailure(const PortLabel& label, std::error_code error,
   }
   if (Is(error, EACCES) || Is(error, EPERM)) {
     return {ExitStatus::kPermissionDenied,
-            what + ": permission denied\n" + PermissionHint(ReadOwnership(label.device))};
+            what + ": permission denied\n" + PermissionHintFor(label.device)};
   }
   if (Is(error, ENOTTY) || Is(error, EISDIR)) {
     return {ExitStatus::kNotSerialDevice, what + ": not a serial device\n"};

@@ -50,21 +50,6 @@ struct Holder {
   std::string command;
 };
 
-// Who may open a device, as stat tells it.
-struct DeviceOwnership {
-  std::string owner;  // the owner's user name, or its number when it has none
-  std::string group;  // the group's name, or its number
-  unsigned mode = 0;  // the permission bits (0777 at most)
-};
-
-// The ownership of path (links followed), or nothing when stat cannot tell.
-std::optional<DeviceOwnership> ReadOwnership(const std::string& path);
-
-// What to do about a device that this user may not open, as lines for a message: join the
-// dialout group when that is the device's group, otherwise who owns it and its mode, so that
-// the real cause shows. Nothing when the ownership is unknown.
-std::string PermissionHint(const std::optional<DeviceOwnership>& ownership);
-
 struct Failure {
   ExitStatus status = ExitStatus::kFailure;
   std::string message;  // one or more lines, each ending in a newline, without the program name
@@ -73,7 +58,7 @@ struct Failure {
 // Why a port could not be opened. holders: the programs found holding the device, named in the
 // message when the port is busy. A port whose default device is the system console
 // (ChannelError::kSystemConsole) counts as mapped to no device, with a hint on choosing it. A
-// permission denied comes with PermissionHint for the device's ownership (ReadOwnership).
+// permission denied comes with the platform's hint (PermissionHintFor, platform.h).
 Failure OpenFailure(const PortLabel& label, std::error_code error,
                     const std::vector<Holder>& holders = {});
 

@@ -1,15 +1,13 @@
 #include "library_version.h"
 
+#include "platform.h"
 #include "vantrel_version.h"
 #include "vntrlk05.h"
 
 namespace vantrel::cli {
 
 std::string LibraryVersionText() {
-  VNTRLK05_TEXT text = SER_VERSINFO();
-  std::string copy(text == nullptr ? "" : text, SysStringByteLen(text));
-  SysFreeString(text);
-  return copy;
+  return TakeLibraryText(SER_VERSINFO());
 }
 
 std::string VersionReport() {

@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
-#include "display_program.h"
 
 int main(int argc, char** argv) {
   CLI::App app;
@@ -14,7 +13,7 @@ int main(int argc, char** argv) {
   vantrel::cli::AddNamesCommand(app);
   vantrel::cli::AddPortsCommand(app);
   vantrel::cli::AddVersionCommand(app);
-  vantrel::display::AddDisplayCommand(app);
+  vantrel::cli::AddPlatformCommands(app);  // Linux: display
   vantrel::cli::AddHelpCommand(app);
   // End of subcommands.
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,9 @@ namespace vantrel::cli {
 
 int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    // Windows writes at most an unsigned int's worth at a time.
+    const size_t piece = std::min<size_t>(bytes.size(), 1u << 30);
+    const auto written = write(fd, bytes.data(), static_cast<unsigned>(piece));
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;

@@ -12,8 +12,7 @@
 #include "line_rules.h"
 #include "line_settings.h"
 #include "pacing.h"
-#include "port_status.h"
-#include "posix/serial_port_names_posix.h"
+#include "platform.h"
 #include "progress.h"
 #include "serial_channel.h"
 #include "stop_signals.h"
@@ -78,9 +77,10 @@ ExitStatus ReportStop(size_t written, size_t total, const WriteOptions& options,
 Failure OpenFailureOf(const SerialChannel& channel, const PortLabel& label) {
   const std::error_code error = channel.LastError();
   std::vector<Holder> holders;
-  if (error == std::errc::device_or_resource_busy ||
-      error == std::errc::resource_unavailable_try_again) {
-    holders = FindBusyHolders(label.device);
+  const std::error_code as_errno = AsErrno(error);
+  if (as_errno == std::errc::device_or_resource_busy ||
+      as_errno == std::errc::resource_unavailable_try_again) {
+    holders = BusyHolders(label.device);
   }
   return OpenFailure(label, error, holders);
 }
@@ -93,18 +93,16 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
   // The port is resolved to its device once: the messages name the device that was opened.
   PortLabel label{0, target.device};
   if (target.device.empty()) {
-    const PortDevice device = DeviceForPort(static_cast<unsigned>(target.port));
-    label = {target.port, device.path};
-    if (const std::error_code refused = CheckPortDevice(device)) {
-      return Report(OpenFailure(label, refused, {}), err);
-    }
+    const PortTarget port = DeviceOfPort(target.port);
+    label = {target.port, port.device};
+    if (port.refused) return Report(OpenFailure(label, port.refused, {}), err);
   }
 
   SerialChannel channel;
   // From here on a stop signal ends whatever the channel waits for: the open, a setting, a write
   // or the close.
   const ChannelStop channel_stop(channel);
-  if (!channel.OpenDevicePath(label.device.c_str())) {
+  if (!channel.OpenDevicePath(SystemDeviceName(label.device).c_str())) {
     if (options.Stopped()) return ReportStop(0, bytes.size(), options, err);
     return Report(OpenFailureOf(channel, label), err);
   }

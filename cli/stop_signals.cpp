@@ -1,17 +1,12 @@
+// The stop's state, the same on every platform (stop_request.h); the platform's file catches the
+// stop and wakes the pauses.
 #include "stop_signals.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstdint>
-#include <iterator>
 #include <thread>
 
 #include "serial_channel.h"
+#include "stop_request.h"
 
 namespace vantrel::cli {
 namespace {
@@ -21,62 +16,28 @@ static_assert(std::atomic<int>::is_always_lock_free &&
               "a signal handler may touch only lock-free atomics");
 
 volatile std::sig_atomic_t caught = 0;
-// An eventfd that the handler signals and nobody empties: readable from the first stop on, so
-// that every pause after it ends at once. -1 outside the life of a StopSignals, or when the
-// system had none to give; a pause then ends at the signal's EINTR.
-std::atomic<int> stop_wake{-1};
 // The channel that a stop interrupts, or null.
 std::atomic<SerialChannel*> channel_to_stop{nullptr};
-// How many handlers are running, in whichever threads: what they read from the two above stays
-// theirs to use until they are done.
+// How many handlers are running, in whichever threads: what they read from the channel above
+// and from the platform's wake stays theirs to use until they are done.
 std::atomic<int> busy_handlers{0};
-
-void OnStopSignal(int signal_number) {
-  const int saved = errno;
-  caught = signal_number;
-  busy_handlers.fetch_add(1);
-  if (SerialChannel* channel = channel_to_stop.load()) channel->Interrupt();
-  if (const int wake = stop_wake.load(); wake != -1) {
-    const uint64_t one = 1;
-    static_cast<void>(write(wake, &one, sizeof one));
-  }
-  busy_handlers.fetch_sub(1);
-  errno = saved;
-}
-
-// Returns once no handler is between reading what the two pointers above held and being done
-// with it. The caller has already withdrawn what it is about to release: a handler that starts
-// from here on finds nothing (the loads and stores are sequentially consistent, so a handler
-// counted too late to be waited for reads the withdrawn value).
-void AwaitHandlers() {
-  while (busy_handlers.load() != 0) std::this_thread::yield();
-}
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
-struct sigaction earlier[std::size(kStopSignals)];
 
 }  // namespace
 
-StopSignals::StopSignals() {
-  caught = 0;
-  stop_wake.store(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a wait in a system call of the thread that takes the signal ends early.
-  action.sa_flags = 0;
-  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-    sigaction(kStopSignals[i], &action, &earlier[i]);
-  }
+void RecordStop(int signal_number, void (*wake)() noexcept) noexcept {
+  caught = signal_number;
+  busy_handlers.fetch_add(1);
+  if (SerialChannel* channel = channel_to_stop.load()) channel->Interrupt();
+  wake();
+  busy_handlers.fetch_sub(1);
 }
 
-StopSignals::~StopSignals() {
-  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
-    sigaction(kStopSignals[i], &earlier[i], nullptr);
-  }
-  const int wake = stop_wake.exchange(-1);
-  AwaitHandlers();
-  if (wake != -1) close(wake);
+void ForgetStop() noexcept {
+  caught = 0;
+}
+
+void AwaitStopHandlers() {
+  while (busy_handlers.load() != 0) std::this_thread::yield();
 }
 
 const volatile std::sig_atomic_t& StopSignals::Caught() {
@@ -92,24 +53,7 @@ ChannelStop::ChannelStop(SerialChannel& channel) {
 
 ChannelStop::~ChannelStop() {
   channel_to_stop.store(nullptr);
-  AwaitHandlers();
-}
-
-void SleepUnlessStopped(std::chrono::steady_clock::time_point until) {
-  while (caught == 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return;
-    const timespec wait{static_cast<time_t>(left.count() / 1'000'000'000),
-                        static_cast<long>(left.count() % 1'000'000'000)};
-    // A wake of -1 is passed over: the wait then ends at the time or at a signal's EINTR.
-    pollfd stop{stop_wake.load(), POLLIN, 0};
-    if (ppoll(&stop, 1, &wait, nullptr) > 0) return;
-  }
-}
-
-ExitStatus StatusAfterSignal(int signal_number) {
-  return signal_number == SIGTERM ? ExitStatus::kTerminated : ExitStatus::kInterrupted;
+  AwaitStopHandlers();
 }
 
 }  // namespace vantrel::cli

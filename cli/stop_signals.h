@@ -1,4 +1,5 @@
-// SIGINT and SIGTERM during a send: caught so that the send stops wherever it waits, says how far
+// SIGINT and SIGTERM during a send (on Windows Ctrl-C, and Ctrl-Break or the console's close, as
+// these two): caught so that the send stops wherever it waits, says how far
 // it got and releases the port, instead of leaving the progress line and the port behind. A stop
 // reaches every wait of a send: a pause waits on the stop's own wake (SleepUnlessStopped), and
 // the channel's open, line settings, writes and close end at its interrupt (ChannelStop).
@@ -47,6 +48,8 @@ void SleepUnlessStopped(std::chrono::steady_clock::time_point until);
 
 // The exit status of a send that signal_number stopped: 130 for SIGINT, 143 for SIGTERM, as a
 // shell reports a program those signals end.
-ExitStatus StatusAfterSignal(int signal_number);
+inline ExitStatus StatusAfterSignal(int signal_number) {
+  return signal_number == SIGTERM ? ExitStatus::kTerminated : ExitStatus::kInterrupted;
+}
 
 }  // namespace vantrel::cli

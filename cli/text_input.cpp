@@ -1,7 +1,5 @@
 #include "text_input.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,22 +11,13 @@
 #include <ostream>
 #include <utility>
 
+#include "platform.h"
+
 namespace vantrel::cli {
 namespace {
 
 // Input of unknown length (a pipe, a terminal) starts with this much room and doubles it.
 constexpr size_t kFirstBlock = 1 << 20;
-
-// A text of megabytes is faulted in a page at a time as it is read, which costs about as much
-// as the reading; the system's large pages (where it offers them on request) take a
-// five-hundredth of the faults.
-void AskForLargePages(char* block, size_t size) {
-  constexpr uintptr_t kLargePage = 2 << 20;
-  const auto start = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (start + size) & ~(kLargePage - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
 
 }  // namespace
 
@@ -60,7 +49,7 @@ bool TextBuffer::Reserve(size_t count) {
   if (grown == nullptr) return false;
   data_ = static_cast<char*>(grown);
   capacity_ = capacity;
-  AskForLargePages(data_, capacity_);
+  AdviseLargePages(data_, capacity_);
   return true;
 }
 
@@ -86,7 +75,9 @@ int ReadToEnd(int fd, TextBuffer& text) {
   if (!text.Reserve(room)) return ENOMEM;
   while (true) {
     if (text.Room() == 0 && !text.Reserve(std::max(text.size(), kFirstBlock))) return ENOMEM;
-    const ssize_t count = read(fd, text.data() + text.size(), text.Room());
+    // Windows reads at most an unsigned int's worth at a time.
+    const size_t room = std::min<size_t>(text.Room(), 1u << 30);
+    const auto count = read(fd, text.data() + text.size(), static_cast<unsigned>(room));
     if (count == 0) return 0;
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -109,8 +100,9 @@ std::optional<TextBuffer> ReadText(const TextInput& input, int standard_input, s
     return text;
   }
   if (!input.file.empty()) {
-    const int fd = open(input.file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd == -1) return fail(input.file, errno);
+    int open_error = 0;
+    const int fd = OpenInputFile(input.file, open_error);
+    if (fd == -1) return fail(input.file, open_error);
     const int error = ReadToEnd(fd, text);
     close(fd);
     if (error != 0) return fail(input.file, error);

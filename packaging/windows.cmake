@@ -1,6 +1,7 @@
 # The Windows side of the packages: the licence and a short readme at the top of the install, a
-# ZIP archive of everything, and for the 32-bit build an installer of the window and the library
-# (NSIS), with a Start-menu entry and an uninstaller.
+# ZIP archive of everything, and for the 32-bit build an installer of the two programs and the
+# library (NSIS), with a Start-menu entry, the offer to add the programs' folder to PATH, and an
+# uninstaller.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(VANTREL_WINDOWS_BITNESS 32)
   set(VANTREL_WINDOWS_MACHINE X86)
@@ -17,7 +18,7 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt)
 set(CPACK_GENERATOR ZIP)
 set(VANTREL_WINDOWS_PACKAGE vantrel-${PROJECT_VERSION}-win${VANTREL_WINDOWS_BITNESS})
 set(CPACK_PACKAGE_FILE_NAME ${VANTREL_WINDOWS_PACKAGE})
-set(CPACK_COMPONENTS_ALL library development window)
+set(CPACK_COMPONENTS_ALL library development cli window)
 if(VANTREL_WINDOWS_BITNESS EQUAL 32)
   list(APPEND CPACK_GENERATOR NSIS)
   set(CPACK_PACKAGE_INSTALL_DIRECTORY Vantrel)
@@ -31,6 +32,10 @@ if(VANTREL_WINDOWS_BITNESS EQUAL 32)
   set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\vantrelw.exe)
   # The Start-menu entry: bin\vantrelw.exe, named Vantrel.
   set(CPACK_PACKAGE_EXECUTABLES vantrelw Vantrel)
+  # A page offers to add bin, where vantrel.exe is, to PATH (for all users or the current one);
+  # "do not add" is chosen, and a silent install adds nothing. The uninstaller takes out what
+  # the install added.
+  set(CPACK_NSIS_MODIFY_PATH ON)
   # CPack's uninstaller removes the key of the installation (Software\Vantrel\Vantrel) but not
   # the maker's key around it.
   set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS

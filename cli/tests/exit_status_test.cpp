@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "network/network_address.h"
+#include "posix/device_ownership.h"
 #include "serial_channel.h"
 #include "support/temporary_folder.h"
 

@@ -36,6 +36,13 @@ owner and group, who depend on who runs the cases, "user @COM5_OWNER@ and group 
 
 --update rewrites the expected files from what the program does now, and removes those that
 hold only the default.
+
+--wine-run runs the Windows program (vantrel.exe) under Wine through testing/wine-run.sh, its
+output captured through files. There port n is COMn of the Wine prefix: COM1 a free
+pseudo-terminal, COM4 a plain file, the others paths where nothing is. (Wine lets a second
+opener have a port, so no case there holds one.) Where Windows differs on
+purpose, a case holds <name>.windows<suffix> beside <name><suffix> (.args included), which takes its
+place there (an empty one: the default); <name>.linux-only says why a case does not run there.
 """
 
 import argparse
@@ -103,6 +110,8 @@ def drain(master, expected_length, wait_seconds=5.0, settle_seconds=0.1):
 
 
 class Fixture:
+    windows = False
+
     def __init__(self, maker_url):
         self.tmp = tempfile.mkdtemp(prefix="vantrel-golden-")
         # An ordinary user may pass through, so that what refuses COM5 is the device itself.
@@ -141,6 +150,57 @@ class Fixture:
         return re.sub(rb"\(pid [0-9]+\)", b"(pid @PID@)", data)
 
 
+class WineFixture(Fixture):
+    """The ports of a Wine prefix, for vantrel.exe: COMn is mapped through VANTREL_WINE_COMn."""
+    windows = True
+
+    def __init__(self, maker_url, wine_run, wine_prefix):
+        self.tmp = tempfile.mkdtemp(prefix="vantrel-golden-")
+        self.maker_url = maker_url
+        self.wine_run = wine_run
+        self.com1 = make_pty(os.path.join(self.tmp, "com1"), 0o666, keep_slave=True)
+        with open(os.path.join(self.tmp, "com4"), "wb") as plain:
+            plain.write(b"not a device\n")
+        self.com5_ownership = b"\0"
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C",
+                    "HOME": os.environ.get("HOME", "/root"), "VANTREL_WINEPREFIX": wine_prefix}
+        for port in range(1, 9):
+            # wine-run.sh links the prefix's port to the path: the pty itself for COM1. A port
+            # where nothing is lies in a folder that is not there either, since the library
+            # opens with OPEN_ALWAYS, which would make a file.
+            path = os.path.join(self.tmp, f"com{port}")
+            if not os.path.exists(path):
+                path = os.path.join(self.tmp, "absent", f"com{port}")
+            self.env[f"VANTREL_WINE_COM{port}"] = os.path.realpath(path)
+
+    def run(self, command, stdin, env):
+        """Runs command under Wine with its output in files: Wine's output through a pipe can
+        arrive after the program has ended."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+                tempfile.TemporaryFile() as given:
+            given.write(stdin)
+            given.seek(0)
+            status = subprocess.run([self.wine_run] + command, stdin=given, stdout=out,
+                                    stderr=err, env=env, timeout=120).returncode
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(command, status, out.read(), err.read())
+
+
+def platform_file(fixture, base, suffix):
+    """The file that holds a case's suffix on the fixture's platform."""
+    if fixture.windows and os.path.exists(base + ".windows" + suffix):
+        return base + ".windows" + suffix
+    return base + suffix
+
+
+def expected_bytes(fixture, base, suffix):
+    path = platform_file(fixture, base, suffix)
+    data = read_bytes(path)
+    # An empty file of Windows' own stands for the default.
+    return None if data == b"" and path != base + suffix else data
+
+
 def read_bytes(path):
     if not os.path.exists(path):
         return None
@@ -148,9 +208,9 @@ def read_bytes(path):
         return f.read()
 
 
-def invocations_of(base):
+def invocations_of(fixture, base):
     """The .args lines that are invocations, as written."""
-    with open(base + ".args") as f:
+    with open(platform_file(fixture, base, ".args")) as f:
         lines = [line for line in f.read().splitlines() if not line.startswith("#")]
     return lines or [""]
 
@@ -189,8 +249,11 @@ def split_sections(lines, data):
 def run_case(fixture, vantrel, cases_dir, name):
     """Runs one case; returns {suffix: bytes} of what it produced, or a reason to skip it."""
     base = os.path.join(cases_dir, name)
-    lines = invocations_of(base)
-    stdin = read_bytes(base + ".stdin") or b""
+    if fixture.windows and os.path.exists(base + ".linux-only"):
+        with open(base + ".linux-only") as f:
+            return "Linux only: " + f.read().strip()
+    lines = invocations_of(fixture, base)
+    stdin = read_bytes(platform_file(fixture, base, ".stdin")) or b""
     env = dict(fixture.env)
     if os.path.exists(base + ".env"):
         with open(base + ".env") as f:
@@ -206,14 +269,19 @@ def run_case(fixture, vantrel, cases_dir, name):
         nobody = pwd.getpwnam("nobody")
         prefix = [setpriv, f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
                   "--clear-groups"]
-    expected_sent = split_sections(lines, read_bytes(base + ".sent")) or [b""] * len(lines)
+    expected_sent = (split_sections(lines, expected_bytes(fixture, base, ".sent")) or
+                     [b""] * len(lines))
 
     produced = {suffix: [] for suffix in STREAMS}
     statuses = []
     for line, sent_before in zip(lines, expected_sent):
         command = prefix + [vantrel] + shlex.split(fixture.expand(line, cases_dir))
         drain(fixture.com1, 0, settle_seconds=0)  # nothing left over from an earlier run
-        result = subprocess.run(command, input=stdin, capture_output=True, env=env, timeout=60)
+        if fixture.windows:
+            result = fixture.run(command, stdin, env)
+        else:
+            result = subprocess.run(command, input=stdin, capture_output=True, env=env,
+                                    timeout=60)
         if prefix and result.returncode in (126, 127) and result.stderr.startswith(b"setpriv:"):
             return "needs an ordinary user, and nobody cannot run the program from where it lies"
         produced[".out"].append(fixture.normalise(result.stdout))
@@ -236,19 +304,43 @@ def shown(data):
     return "the default" if data is None else repr(data)
 
 
+def update(fixture, base, suffix, data):
+    """Writes what a case produced as its expectation: on Windows only what differs from Linux."""
+    if fixture.windows:
+        path = base + ".windows" + suffix
+        if data == read_bytes(base + suffix):
+            if os.path.exists(path):
+                os.remove(path)
+            return
+        data = data or b""
+    else:
+        path = base + suffix
+        if data is None:
+            os.remove(path)
+            return
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--vantrel", required=True, help="the program under test")
     parser.add_argument("--cases", default=os.path.join(os.path.dirname(__file__), "golden"))
     parser.add_argument("--maker-url", required=True, help="the build's maker address")
     parser.add_argument("--update", action="store_true", help="rewrite the expected files")
+    parser.add_argument("--wine-run", help="testing/wine-run.sh, to run vantrel.exe under Wine")
+    parser.add_argument("--wine-prefix", help="the Wine prefix of the build (with --wine-run)")
     parser.add_argument("names", nargs="*", help="run only these cases")
     options = parser.parse_args()
 
     cases_dir = os.path.abspath(options.cases)
     names = options.names or sorted(
-        f[: -len(".args")] for f in os.listdir(cases_dir) if f.endswith(".args"))
-    fixture = Fixture(options.maker_url)
+        f[: -len(".args")] for f in os.listdir(cases_dir)
+        if f.endswith(".args") and not f.endswith(".windows.args"))
+    if options.wine_run:
+        fixture = WineFixture(options.maker_url, options.wine_run, options.wine_prefix)
+    else:
+        fixture = Fixture(options.maker_url)
     failed = []
     try:
         for name in names:
@@ -259,16 +351,12 @@ def main():
             base = os.path.join(cases_dir, name)
             mismatches = []
             for suffix, data in produced.items():
-                expected = read_bytes(base + suffix)
+                expected = expected_bytes(fixture, base, suffix)
                 if expected != data:
                     mismatches.append((suffix, expected, data))
             if options.update:
                 for suffix, _, data in mismatches:
-                    if data is None:
-                        os.remove(base + suffix)
-                    else:
-                        with open(base + suffix, "wb") as f:
-                            f.write(data)
+                    update(fixture, base, suffix, data)
                 print(f"{'UPDATED' if mismatches else 'same   '} {name}")
             elif mismatches:
                 failed.append(name)

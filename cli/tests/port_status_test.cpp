@@ -1,4 +1,4 @@
-#include "port_status.h"
+#include "posix/port_status.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

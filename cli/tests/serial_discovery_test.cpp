@@ -1,4 +1,4 @@
-#include "serial_discovery.h"
+#include "posix/serial_discovery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the Windows installer from its bytes, without running it: it installs the window and
-the library, the licence and the readme, makes an uninstaller, and holds none of the development
+"""Checks the Windows installer from its bytes, without running it: it installs the window, the
+command-line sender and the library, the licence and the readme, makes an uninstaller, and holds none of the development
 files; its programs and texts are the very files of the ZIP archive that the same build made.
 Its licence page, which 7-Zip does not unpack, shows the file that the NSIS script CPack wrote
 for it names: that file must be the licence it installs."""
@@ -14,7 +14,8 @@ import tempfile
 import zipfile
 
 # What the installer puts into its folder. Uninstall.exe is NSIS's, written there at install.
-INSTALLED = {"bin/VNTRLK05.DLL", "bin/vantrelw.exe", "LICENSE.txt", "README.txt", "Uninstall.exe"}
+INSTALLED = {"bin/VNTRLK05.DLL", "bin/vantrelw.exe", "bin/vantrel.exe", "LICENSE.txt", "README.txt",
+             "Uninstall.exe"}
 # NSIS's own plug-ins, unpacked to a temporary folder while the installer runs.
 PLUGINS = "$PLUGINSDIR/"
 
@@ -25,6 +26,23 @@ def installer_files(installer, folder):
                    stdout=subprocess.DEVNULL)
     return {os.path.relpath(os.path.join(top, name), folder).replace(os.sep, "/")
             for top, _, names in os.walk(folder) for name in names}
+
+
+def path_offer_problems(script, options_page):
+    """The installer offers to add its bin folder to PATH, not adding it unless asked, and the
+    uninstaller takes out what the install added."""
+    problems = []
+    if not re.search(r'Push \$INSTDIR\\bin\s+StrCmp "ON" "ON" 0 doNotAddToPath', script):
+        problems.append("the installer does not offer to add bin to PATH")
+    if not re.search(r'StrCmp \$DO_NOT_ADD_TO_PATH_ "1" doNotRemoveFromPath 0\s+'
+                     r'Call un.RemoveFromPath', script):
+        problems.append("the uninstaller does not take bin out of PATH")
+    with open(options_page) as f:
+        page = f.read()
+    default = re.search(r"\[Field 2\][^[]*Text=Do not add [^\n]*PATH[^[]*State=1", page)
+    if default is None:
+        problems.append("the installer's PATH page does not choose \"do not add\"")
+    return problems
 
 
 def main():
@@ -47,8 +65,10 @@ def main():
                 if installed.read() != archive.read(f"{top}/{name}"):
                     problems.append(f"{name} differs from the ZIP archive's")
         with open(options.nsis_script) as f:
-            pages = re.findall(r'^\s*!insertmacro MUI_PAGE_LICENSE "([^"]+)"', f.read(),
-                               re.MULTILINE)
+            script = f.read()
+        pages = re.findall(r'^\s*!insertmacro MUI_PAGE_LICENSE "([^"]+)"', script, re.MULTILINE)
+        problems += path_offer_problems(script, os.path.join(os.path.dirname(options.nsis_script),
+                                                             "NSIS.InstallOptions.ini"))
         if len(pages) != 1:
             problems.append(f"the installer has {len(pages)} licence pages, not one")
         else:

@@ -31,7 +31,7 @@ prefix_files >"$work/before"
 SECONDS=0
 wine "$installer" /S "/D=Z:${target//\//\\}" || fail "the installer exited with $?"
 echo "installed in ${SECONDS}s"
-for file in bin/vantrelw.exe bin/VNTRLK05.DLL LICENSE.txt README.txt Uninstall.exe; do
+for file in bin/vantrelw.exe bin/vantrel.exe bin/VNTRLK05.DLL LICENSE.txt README.txt Uninstall.exe; do
   [ -s "$target/$file" ] || fail "the installer left no $file"
 done
 [ ! -e "$target/include" ] || fail "the installer holds the development files"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Checks a Windows ZIP archive of Vantrel: it holds the library, its import library, export
-table, header and package files, the window, the licence (the project's LICENSE, with Windows
+table, header and package files, the window, the command-line sender, the licence (the project's LICENSE, with Windows
 line ends) and the readme, and no other program; and every DLL that its programs import is one
 Windows brings (one that Wine, which stands in for it here, has in its system folder) or one that
 the archive holds."""
@@ -14,7 +14,7 @@ import tempfile
 import zipfile
 
 REQUIRED = [
-    "bin/VNTRLK05.DLL", "bin/vantrelw.exe", "include/vntrlk05.h", "lib/libVNTRLK05.dll.a",
+    "bin/VNTRLK05.DLL", "bin/vantrelw.exe", "bin/vantrel.exe", "include/vntrlk05.h", "lib/libVNTRLK05.dll.a",
     "lib/vntrlk05.def", "lib/cmake/vntrlk05/vntrlk05Config.cmake",
     "lib/cmake/vntrlk05/vntrlk05ConfigVersion.cmake", "lib/pkgconfig/vntrlk05.pc",
     "LICENSE.txt", "README.txt",

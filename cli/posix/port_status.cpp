@@ -1,4 +1,4 @@
-#include "port_status.h"
+#include "posix/port_status.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
