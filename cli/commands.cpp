@@ -123,6 +123,22 @@ void AddSendCommand(CLI::App& app) {
       ->allow_extra_args(false)  // one NAME=MS each time, so that TEXT can follow
       ->check(Checked(ParseNamedDelay), "")
       ->excludes("--raw");
+  CLI::Option* follow =
+      command
+          ->add_flag("--follow", request->follow.on,
+                     "Hold the port open and send the input as it comes, a line (or what\n"
+                     "has come when the input pauses) at a time: - until its end, or\n"
+                     "-f FILE as it grows")
+          ->excludes("--strict");
+  command
+      ->add_flag("--drop-newline", request->follow.drop_newline,
+                 "With --follow, send each line without its newline")
+      ->needs(follow);
+  command
+      ->add_flag("--reconnect", request->follow.reconnect,
+                 "With --follow, wait for a port that goes away (or is not there yet) and\n"
+                 "open it again, backing off from 0.1 to 5 seconds")
+      ->needs(follow);
   command->footer(
       "Port n is the device in the environment variable VANTREL_COMn, else\n"
       "/dev/ttyS<n-1>. The line runs at 8 data bits, no parity, one stop bit. A write\n"
