@@ -78,6 +78,26 @@ void ConfigureApp(CLI::App& app) {
   app.footer(ExitStatusTable());
 }
 
+// --follow and the options that go with it.
+void AddFollowOptions(CLI::App* command, SendRequest& request) {
+  CLI::Option* follow =
+      command
+          ->add_flag("--follow", request.follow.on,
+                     "Hold the port open and send the input as it comes, a line (or what\n"
+                     "has come when the input pauses) at a time: - until its end, or\n"
+                     "-f FILE as it grows")
+          ->excludes("--strict");
+  command
+      ->add_flag("--drop-newline", request.follow.drop_newline,
+                 "With --follow, send each line without its newline")
+      ->needs(follow);
+  command
+      ->add_flag("--reconnect", request.follow.reconnect,
+                 "With --follow, wait for a port that goes away (or is not there yet) and\n"
+                 "open it again, backing off from 0.1 to 5 seconds")
+      ->needs(follow);
+}
+
 void AddSendCommand(CLI::App& app) {
   auto request = std::make_shared<SendRequest>();
   CLI::App* command = app.add_subcommand(
@@ -122,6 +142,8 @@ void AddSendCommand(CLI::App& app) {
       ->allow_extra_args(false)  // one NAME=MS each time, so that TEXT can follow
       ->check(Checked(ParseNamedDelay), "")
       ->excludes("--raw");
+  // A followed input is waited for with poll(2): Linux only for now.
+  if (kFollowsInput) AddFollowOptions(command, *request);
   // One line each, which the help breaks to its width.
   command->footer(PortMappingHelp() +
                   " The line runs at 8 data bits, no parity, one stop bit. A write longer than "

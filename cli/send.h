@@ -17,6 +17,13 @@ struct SendTarget {
   std::string device;    // a device named directly, or empty
 };
 
+// --follow: the input read as it comes and sent a piece at a time through a port held open.
+struct FollowRequest {
+  bool on = false;
+  bool drop_newline = false;  // --drop-newline: a line's piece goes without its newline
+  bool reconnect = false;     // --reconnect: a port that goes away is waited for and opened again
+};
+
 // What `vantrel send` is asked to do, as its options give it.
 struct SendRequest {
   CommandText text;
@@ -24,6 +31,7 @@ struct SendRequest {
   // --byte-delay MS and each --delay-after NAME=MS, as the command line has checked them.
   std::string byte_delay;
   std::vector<std::string> delays_after;
+  FollowRequest follow;
 };
 
 // Sends the request's text. An invalid port or baud rate is reported before any input is read;

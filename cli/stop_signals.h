@@ -46,6 +46,12 @@ class ChannelStop {
 // has been. Without a living StopSignals it simply waits.
 void SleepUnlessStopped(std::chrono::steady_clock::time_point until);
 
+enum class WaitOutcome { kReadable, kTimedOut, kStopped };
+
+// Waits until fd has something to read (or has ended, or failed), until until, or until a stop
+// signal is caught, whichever comes first: kStopped at once when one has been.
+WaitOutcome WaitReadableUnlessStopped(int fd, std::chrono::steady_clock::time_point until);
+
 // The exit status of a send that signal_number stopped: 130 for SIGINT, 143 for SIGTERM, as a
 // shell reports a program those signals end.
 inline ExitStatus StatusAfterSignal(int signal_number) {

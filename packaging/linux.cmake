@@ -43,6 +43,9 @@ add_custom_target(manpages ALL DEPENDS ${manpages})
 
 install(FILES completion/vantrel.bash RENAME vantrel
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
+# A systemd unit that keeps a status display running (vantrel send --follow --reconnect).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/vantrel-status.service
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel/examples COMPONENT cli)
 
 # Each package's copyright and changelog, in the folder that Debian gives it. The copyright file
 # is Debian's machine-readable one, made from LICENSE: its holder, and its text as the

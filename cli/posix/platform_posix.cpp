@@ -97,4 +97,6 @@ void AdviseLargePages(char* block, size_t size) {
 
 void UseBinaryStandardStreams() {}
 
+const bool kFollowsInput = true;
+
 }  // namespace vantrel::cli

@@ -75,4 +75,19 @@ void SleepUnlessStopped(std::chrono::steady_clock::time_point until) {
   }
 }
 
+WaitOutcome WaitReadableUnlessStopped(int fd, std::chrono::steady_clock::time_point until) {
+  while (StopSignals::Caught() == 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return WaitOutcome::kTimedOut;
+    const timespec wait{static_cast<time_t>(left.count() / 1'000'000'000),
+                        static_cast<long>(left.count() % 1'000'000'000)};
+    pollfd waits[] = {{fd, POLLIN, 0}, {stop_wake.load(), POLLIN, 0}};
+    if (ppoll(waits, std::size(waits), &wait, nullptr) > 0 && waits[0].revents != 0) {
+      return WaitOutcome::kReadable;
+    }
+  }
+  return WaitOutcome::kStopped;
+}
+
 }  // namespace vantrel::cli

@@ -20,6 +20,7 @@
 
 #include "network/telnet_codec.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
 #include "support/tcp_server.h"
@@ -31,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using vantrel::test::ChildProcess;
+using vantrel::test::Eventually;
 namespace telnet = vantrel::telnet;
 
 // How long the program is left in its wait before the signal comes.
@@ -39,16 +41,6 @@ constexpr auto kSettle = milliseconds(300);
 // last far longer without the stop: a write's bound of hours, an open's or a close's answer
 // time of seconds, an eight-second pause.
 constexpr auto kPromptly = seconds(3);
-
-// Asks done every 10 ms until it holds or patience has run out; returns whether it held.
-bool Eventually(const std::function<bool()>& done, milliseconds patience = seconds(30)) {
-  const auto give_up = Clock::now() + patience;
-  while (!done()) {
-    if (Clock::now() > give_up) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
-}
 
 // Where the send goes, and how the test sees that the program has reached the wait that the
 // signal is to end.

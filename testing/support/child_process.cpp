@@ -131,10 +131,29 @@ ChildProcess::ChildProcess(const Options& options) {
     if (count <= 0) break;  // the program closed its input early
     written += static_cast<size_t>(count);
   }
-  close(in[1]);
+  if (options.keep_input_open) {
+    stdin_ = in[1];
+  } else {
+    close(in[1]);
+  }
+}
+
+void ChildProcess::WriteInput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = write(stdin_, bytes.data(), bytes.size());
+    if (count == -1 && errno == EINTR) continue;
+    if (count <= 0) ThrowErrno("write to the program's input");
+    bytes.remove_prefix(static_cast<size_t>(count));
+  }
+}
+
+void ChildProcess::CloseInput() {
+  if (stdin_ != -1) close(stdin_);
+  stdin_ = -1;
 }
 
 ChildProcess::~ChildProcess() {
+  CloseInput();
   if (pid_ > 0 && !waited_) {
     kill(pid_, SIGKILL);
     Wait();

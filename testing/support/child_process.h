@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "line_reader.h"
@@ -39,6 +40,8 @@ class ChildProcess {
     std::vector<std::string> environment = {};
     bool clean_environment = false;
     std::string input = {};  // written to standard input, which is then closed
+    // Keeps standard input open after input, for WriteInput and CloseInput.
+    bool keep_input_open = false;
     // A terminal's path to give the program as standard output or error instead of a pipe.
     std::string stdout_terminal = {};
     std::string stderr_terminal = {};
@@ -58,6 +61,11 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+
+  // With keep_input_open: writes bytes to the program's standard input, or closes it (which the
+  // program reads as its end). Throws std::system_error when the write fails.
+  void WriteInput(std::string_view bytes);
+  void CloseInput();
 
   // The next line of standard output without its newline; nothing at its end, or when no whole
   // line came within timeout.
@@ -95,6 +103,7 @@ class ChildProcess {
 
  private:
   pid_t pid_ = -1;
+  int stdin_ = -1;   // the test's end of standard input while kept open
   int stdout_ = -1;  // -1 when standard output is not a pipe, or once read to its end
   int stderr_ = -1;
   LineReader stdout_lines_;  // holds what ReadLine read but has not yet returned

@@ -56,13 +56,13 @@ Ser2netServer::~Ser2netServer() {
   process_->Stop(kStopTime);
 }
 
-bool Ser2netServer::Start() {
-  tcp_ports_.clear();
+bool Ser2netServer::Start(bool same_ports) {
+  if (!same_ports) tcp_ports_.clear();
   std::ostringstream config;
   for (size_t i = 0; i < ports_.size(); ++i) {
     // Someone may take the port before ser2net does: Listening then fails, and Start is tried
     // again on others.
-    tcp_ports_.push_back(FreeTcpPort());
+    if (!same_ports) tcp_ports_.push_back(FreeTcpPort());
     config << "connection: &port" << i << "\n"
            << "  accepter: "
            << (ports_[i].protocol == Protocol::kRfc2217 ? "telnet(rfc2217),tcp" : "tcp")
@@ -103,6 +103,13 @@ bool Ser2netServer::Listening() const {
 std::string Ser2netServer::Address(size_t index) const {
   const char* scheme = ports_.at(index).protocol == Protocol::kRfc2217 ? "rfc2217" : "tcp";
   return std::string(scheme) + "://127.0.0.1:" + std::to_string(tcp_ports_.at(index));
+}
+
+void Ser2netServer::Restart() {
+  if (!Start(true)) {
+    throw std::runtime_error("ser2net (" VANTREL_SER2NET ") did not listen again on its ports:\n" +
+                             process_->ReadStdout() + process_->ReadStderr());
+  }
 }
 
 void Ser2netServer::Kill() {

@@ -43,10 +43,14 @@ class Ser2netServer {
 
   // Ends the server at once with SIGKILL, as a crash or a pulled plug would.
   void Kill();
+  // Starts the server again, after Kill, on the same ports. Throws std::runtime_error when it
+  // does not listen on them.
+  void Restart();
 
  private:
-  // One attempt: true when ser2net listens on every port in time.
-  bool Start();
+  // One attempt, on free ports or on the ones of the last: true when ser2net listens on every
+  // port in time.
+  bool Start(bool same_ports = false);
   bool Listening() const;
 
   std::vector<Port> ports_;

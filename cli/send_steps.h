@@ -1,0 +1,45 @@
+// The steps a send and a followed send share: checking the target, finding its device, opening it
+// with the line settings, the pauses asked for, and the report of a stop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string_view>
+
+#include "chunked_writer.h"
+#include "exit_status.h"
+#include "send.h"
+
+namespace vantrel {
+class SerialChannel;
+}
+
+namespace vantrel::cli {
+
+// Writes the failure's message on err and returns its status.
+ExitStatus Report(const Failure& failure, std::ostream& err);
+
+// Reports an invalid port or baud rate on err (with the accepted values) and returns its status;
+// kOk when both are valid.
+ExitStatus CheckTarget(const SendTarget& target, std::ostream& err);
+
+// The port resolved to its device, once, so that the messages name the device that was opened;
+// a port whose device may not be used is refused. The target has passed CheckTarget.
+std::optional<Failure> ResolveTarget(const SendTarget& target, PortLabel& label);
+
+// Opens channel on the label's device and applies the line settings at baud_rate. Nothing when
+// that is done; otherwise why not, with the channel closed.
+std::optional<Failure> OpenWithSettings(SerialChannel& channel, const PortLabel& label,
+                                        uint32_t baud_rate);
+
+// The pauses asked for: --byte-delay after every byte, and --delay-after after the bytes of the
+// items it names in text, as yet untranslated. The command line has checked the options.
+Pacing PacingFor(const SendRequest& request, std::string_view text);
+
+// Says on err how many of total bytes went before a stop signal came, and returns the status of
+// a send that the signal stopped.
+ExitStatus ReportStop(size_t written, size_t total, const WriteOptions& options, std::ostream& err);
+
+}  // namespace vantrel::cli

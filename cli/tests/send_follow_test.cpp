@@ -1,0 +1,278 @@
+// vantrel send --follow: a port held open while the input comes a piece at a time, and with
+// --reconnect a port that goes away and comes back. The program runs as its own process; the
+// test writes its standard input piece by piece and reads the device meanwhile.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/eventually.h"
+#include "support/port_map.h"
+#include "support/pty_pair.h"
+#include "support/ser2net_server.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using vantrel::test::ChildProcess;
+using vantrel::test::Eventually;
+using vantrel::test::PtyPair;
+using vantrel::test::Ser2netServer;
+
+// How often a path is opened, as inotify sees it (the test's own opens before the count began
+// do not count).
+class OpenCounter {
+ public:
+  explicit OpenCounter(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_NE(inotify_add_watch(fd_, path.c_str(), IN_OPEN), -1) << path;
+  }
+  ~OpenCounter() { close(fd_); }
+  int Count() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t count = read(fd_, buffer, sizeof buffer);
+      if (count <= 0) return opens_;
+      for (ssize_t at = 0; at < count;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_OPEN) ++opens_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  int opens_ = 0;
+};
+
+// vantrel send --follow DEVICE with options, its standard input open for the test's pieces and
+// its standard error in a file that the test can read while it runs.
+class Follower {
+ public:
+  // file: the input, as -f FILE; standard input when empty.
+  Follower(const std::string& device, std::vector<std::string> options,
+           const std::string& file = "") {
+    std::vector<std::string> args = {VANTREL_PROGRAM, "send", "--follow", "--device", device};
+    args.insert(args.end(), options.begin(), options.end());
+    if (file.empty()) {
+      args.push_back("-");
+    } else {
+      args.insert(args.end(), {"-f", file});
+    }
+    process_ = std::make_unique<ChildProcess>(ChildProcess::Options{
+        .args = args, .keep_input_open = true, .stderr_file = (folder_.path() / "err").string()});
+  }
+  ChildProcess& process() { return *process_; }
+  void Write(std::string_view piece) { process_->WriteInput(piece); }
+  std::string Err() const {
+    std::ifstream file(folder_.path() / "err");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  bool ErrSays(const std::string& words) {
+    return Eventually([&] { return Err().find(words) != std::string::npos; });
+  }
+
+ private:
+  vantrel::test::TemporaryFolder folder_{"vantrel-follow"};
+  std::unique_ptr<ChildProcess> process_;
+};
+
+TEST(SendFollowTest, EachLineArrivesAsItIsWrittenThroughOneOpen) {
+  PtyPair device({.raw = true});
+  OpenCounter opens(device.path());
+  Follower follower(device.path(), {"-b", "9600"});
+  std::vector<double> latencies;
+  for (int line = 0; line < 20; ++line) {
+    const std::string text = "line " + std::to_string(line) + "<13>\n";
+    const std::string expected = "line " + std::to_string(line) + "\r\n";
+    const auto written = Clock::now();
+    follower.Write(text);
+    EXPECT_EQ(device.Read(expected.size()), expected);
+    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - written).count());
+  }
+  follower.process().CloseInput();
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+  EXPECT_EQ(follower.Err(), "");
+  EXPECT_EQ(opens.Count(), 1);
+  std::sort(latencies.begin(), latencies.end());
+  std::cout << "line to device: median " << latencies[latencies.size() / 2] << " ms, longest "
+            << latencies.back() << " ms\n";
+  // The bound is loose for a busy machine; the median shows what a line takes.
+  EXPECT_LT(latencies[latencies.size() / 2], 1000.0);
+}
+
+// A code that comes in two writes is sent whole; what comes without a newline goes when the input
+// pauses; with --drop-newline a line goes without its newline.
+TEST(SendFollowTest, PiecesNeverCutACode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> writes;  // each written after the one before has arrived or paused
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a code in two writes", {}, {"<CL", "S>one\n"}, "\x0cone\n"},
+      {"a screen without a newline",
+       {},
+       {"<CLS>12:00"},
+       "\x0c"
+       "12:00"},
+      {"an unfinished code at the end of the input", {}, {"ab<CL"}, "ab<CL"},
+      {"--drop-newline", {"--drop-newline"}, {"a\n", "\n", "b<13>\n"}, "ab\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair device({.raw = true});
+    Follower follower(device.path(), c.options);
+    for (const std::string& write : c.writes) {
+      follower.Write(write);
+      std::this_thread::sleep_for(milliseconds(200));  // longer than the pause that sends
+    }
+    follower.process().CloseInput();
+    EXPECT_EQ(device.Read(c.expected.size()), c.expected);
+    EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+  }
+}
+
+TEST(SendFollowTest, WithoutReconnectALostDeviceEndsTheRun) {
+  auto device = std::make_unique<PtyPair>(PtyPair::Options{.raw = true});
+  Follower follower(device->path(), {});
+  follower.Write("first\n");
+  EXPECT_EQ(device->Read(6), "first\n");
+  const std::string path = device->path();
+  device.reset();
+  follower.Write("second\n");
+  EXPECT_EQ(follower.process().Wait(), 10);
+  EXPECT_EQ(follower.Err(),
+            "vantrel: " + path + ": device gone (Input/output error); 0 of 7 bytes were taken\n");
+}
+
+// The device behind a link goes away, and a new one comes at the same link, as a display's
+// --link does: the piece written while it was gone is reported and not sent, and the pieces
+// after its return arrive at the new one.
+TEST(SendFollowTest, WithReconnectTheRunGoesOnWhenTheDeviceComesBack) {
+  const vantrel::test::TemporaryFolder folder("vantrel-follow");
+  const std::filesystem::path link = folder.path() / "display";
+  auto first = std::make_unique<PtyPair>(PtyPair::Options{.raw = true});
+  std::filesystem::create_symlink(first->path(), link);
+  Follower follower(link.string(), {"--reconnect"});
+  follower.Write("one\n");
+  EXPECT_EQ(first->Read(4), "one\n");
+
+  first.reset();
+  std::filesystem::remove(link);
+  follower.Write("lost\n");
+  EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
+
+  PtyPair second({.raw = true});
+  std::filesystem::create_symlink(second.path(), link);
+  EXPECT_TRUE(follower.ErrSays("open again"));
+  follower.Write("two\n");
+  follower.process().CloseInput();
+  EXPECT_EQ(second.Read(4), "two\n");
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+  const std::string err = follower.Err();
+  EXPECT_EQ(err, "vantrel: " + link.string() +
+                     ": device gone (Input/output error); 0 of 5 bytes were taken\n"
+                     "vantrel: " +
+                     link.string() +
+                     ": the rest of that piece is not sent; waiting for it to come back\n"
+                     "vantrel: " +
+                     link.string() + ": open again\n")
+      << err;
+}
+
+TEST(SendFollowTest, WithReconnectARestartedServerIsOpenedAgain) {
+  PtyPair device({.raw = true});
+  Ser2netServer server({{Ser2netServer::Protocol::kRfc2217, device.path()}});
+  Follower follower(server.Address(0), {"--reconnect", "-b", "2400"});
+  follower.Write("one\n");
+  EXPECT_EQ(device.Read(4), "one\n");
+  server.Kill();
+  // The loss shows at the next write, or at a later one once the kernel has the reset; a line
+  // that the program reads after its return goes to the server started again.
+  for (int i = 0; i < 20; ++i) {
+    follower.Write("lost\n");
+    if (Eventually([&] { return follower.Err().find("waiting") != std::string::npos; },
+                   seconds(2))) {
+      break;
+    }
+  }
+  EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
+  server.Restart();
+  EXPECT_TRUE(follower.ErrSays("open again"));
+  follower.Write("two\n");
+  follower.process().CloseInput();
+  const std::string arrived = device.ReadThrough("two\n");
+  EXPECT_TRUE(std::regex_match(arrived, std::regex("(lost\n)*two\n"))) << arrived;
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+}
+
+// A device that takes nothing: the write's bound still ends the run, and so does a stop.
+TEST(SendFollowTest, AStopEndsARunThatWaitsForAStalledDevice) {
+  PtyPair device({.raw = true});
+  device.Fill('x');
+  Follower follower(device.path(), {"--reconnect"});
+  follower.Write("stalled\n");
+  std::this_thread::sleep_for(milliseconds(300));
+  follower.process().Signal(SIGINT);
+  EXPECT_EQ(follower.process().Wait(), 130);
+  EXPECT_EQ(follower.Err(), "vantrel: interrupted: 0 of 8 bytes sent\n");
+}
+
+// A file is followed as it grows, until a stop; standard input ends at its end, and a stop while
+// waiting for it ends the run too.
+TEST(SendFollowTest, AFileIsFollowedAsItGrows) {
+  const vantrel::test::TemporaryFolder folder("vantrel-follow");
+  const std::filesystem::path file = folder.Write("status.txt", "<CLS>a\n");
+  PtyPair device({.raw = true});
+  Follower follower(device.path(), {}, file.string());
+  EXPECT_EQ(device.Read(3),
+            "\x0c"
+            "a\n");
+  std::ofstream(file, std::ios::app) << "b<13>\n" << std::flush;
+  EXPECT_EQ(device.Read(3), "b\r\n");
+  follower.process().Signal(SIGTERM);
+  EXPECT_EQ(follower.process().Wait(), 143);
+  EXPECT_EQ(follower.Err(), "vantrel: interrupted: 6 of 6 bytes sent\n");
+}
+
+TEST(SendFollowTest, AStopWhileWaitingForInputEndsTheRun) {
+  PtyPair device({.raw = true});
+  Follower follower(device.path(), {});
+  follower.Write("x\n");
+  EXPECT_EQ(device.Read(2), "x\n");
+  follower.process().Signal(SIGINT);
+  EXPECT_EQ(follower.process().Wait(), 130);
+  EXPECT_EQ(follower.Err(), "vantrel: interrupted: 2 of 2 bytes sent\n");
+}
+
+TEST(SendFollowTest, FollowTakesStandardInputOrAFileOnly) {
+  ChildProcess run({.args = {VANTREL_PROGRAM, "send", "--follow", "--device", "/dev/null", "x"}});
+  const ChildProcess::Outcome outcome = run.Finish();
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err,
+            "vantrel: --follow reads standard input (-) or a file (-f FILE), not TEXT\n");
+}
+
+}  // namespace
