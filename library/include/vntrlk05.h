@@ -26,7 +26,7 @@
  *   the system console, not mapped on purpose  EPERM            -
  *   a send with no port open                   EBADF            ERROR_INVALID_HANDLE
  *   a send not done by its deadline            ETIMEDOUT        ERROR_TIMEOUT
- *   the device went away (far end hung up)     EIO              ERROR_GEN_FAILURE (2)
+ *   the device went away (far end hung up)     EIO              the driver's code (2)
  *   memory short                               ENOMEM           ERROR_NOT_ENOUGH_MEMORY
  *   network port (3): malformed address        EINVAL           ERROR_INVALID_PARAMETER
  *     host not found                           ENXIO            WSAHOST_NOT_FOUND
@@ -39,7 +39,7 @@
  *   anything else the system reports           its errno        its error code
  *
  * (1) Windows's own code for a port that another handle holds; the library passes the codes of
- * the system's calls unchanged. (2) Or whatever the driver reports. (3) A Windows build without
+ * the system's calls unchanged. (2) Under Wine, ERROR_NOT_READY. (3) A Windows build without
  * network ports refuses an address with WSAEAFNOSUPPORT.
  *
  * Threads: every function may be called from any thread at any time. The calls that use the port

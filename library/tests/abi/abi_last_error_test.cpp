@@ -1,8 +1,10 @@
 // Why an exported function failed, as GetLastError() tells it (Windows, under Wine). ptyhost runs
 // the test with COM1 on a pseudo-terminal that it captures, COM3 and COM6 on pseudo-terminals
 // that nobody reads, COM4 on one that it reads; the far end of COM4 or COM6 hangs up when the test
-// makes the file COMn.hangup in the capture folder. COM5 maps to a path where nothing is, every
-// other port to a directory.
+// makes the file COMn.hangup in the capture folder. Every other port maps to a directory.
+//
+// No port maps to a path where nothing is: Wine takes such a port for its default device,
+// /dev/ttyS<n-1>, which no test may open. "No such device" is tested on Linux alone.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -59,7 +61,10 @@ void HangUp(int port) {
   ASSERT_TRUE(Await([&] { return CaptureExists(name + ".gone"); })) << name;
 }
 
-// Writes to port until the pseudo-terminal behind it, which nobody reads, takes no more.
+// Writes to port until the pseudo-terminal behind it, which nobody reads, takes no more: blocks
+// while it takes them whole, then single bytes, until one is not taken before the time-out. The
+// port is opened a second time beside the library's handle, which Wine allows; filled before the
+// library's open, it would be emptied again, since the open discards what the driver holds.
 void Fill(const char* port) {
   HANDLE handle = CreateFileA(port, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -67,10 +72,11 @@ void Fill(const char* port) {
   COMMTIMEOUTS timeouts{};
   timeouts.WriteTotalTimeoutConstant = 300;
   ASSERT_TRUE(SetCommTimeouts(handle, &timeouts));
-  const std::string block(4096, 'f');
-  DWORD taken = 0;
-  while (WriteFile(handle, block.data(), static_cast<DWORD>(block.size()), &taken, nullptr) &&
-         taken == block.size()) {
+  for (const DWORD size : {4096, 1}) {
+    const std::string block(size, 'f');
+    DWORD taken = 0;
+    while (WriteFile(handle, block.data(), size, &taken, nullptr) && taken == size) {
+    }
   }
   CloseHandle(handle);
 }
@@ -93,7 +99,6 @@ TEST_F(LastErrorTest, AFailedOpenSaysWhy) {
   const Case cases[] = {
       {"port number out of range", 9, 9600, ERROR_INVALID_PARAMETER},
       {"rate not offered", 1, 19200, ERROR_INVALID_PARAMETER},
-      {"no such device", 5, 9600, ERROR_FILE_NOT_FOUND},
       {"a directory", 2, 9600, ERROR_ACCESS_DENIED},
   };
   for (const Case& c : cases) {
@@ -165,11 +170,12 @@ TEST_F(LastErrorTest, ACallThatSucceedsClearsTheLastError) {
 }
 
 // COM3's pseudo-terminal, filled up, takes nothing more: each send waits until its deadline,
-// about a second for a short text.
+// about a second for a short text. A timed-out send discards what the driver holds, which on a
+// pseudo-terminal is all that is waiting: it is filled again before each send.
 TEST_F(LastErrorTest, ASendThatNobodyTakesTimesOut) {
-  Fill("COM3");
   ASSERT_EQ(Library().ser_open(3, 9600), -1);
   for (const Send& send : kSends) {
+    Fill("COM3");
     EXPECT_EQ(SendError(send, "<65>text"), static_cast<DWORD>(ERROR_TIMEOUT)) << send.name;
   }
 }
@@ -180,18 +186,18 @@ TEST_F(LastErrorTest, ASendToADeviceThatWentSaysSo) {
   ASSERT_EQ(Library().ser_open(4, 9600), -1);
   HangUp(4);
   for (const Send& send : kSends) {
-    EXPECT_EQ(SendError(send, "<65>text"), static_cast<DWORD>(ERROR_GEN_FAILURE)) << send.name;
+    EXPECT_EQ(SendError(send, "<65>text"), static_cast<DWORD>(ERROR_NOT_READY)) << send.name;
   }
 
-  Fill("COM6");
   ASSERT_EQ(Library().ser_open(6, 9600), -1);
+  Fill("COM6");
   std::thread far_end([] {
     std::this_thread::sleep_for(300ms);
     HangUp(6);
   });
   const DWORD error = SendError(kSends[0], "<65>text");
   far_end.join();
-  EXPECT_EQ(error, static_cast<DWORD>(ERROR_GEN_FAILURE));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_READY));
 }
 
 }  // namespace
