@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <thread>
 
 #include "loaded_library.h"
 #include "ole_text.h"
+#include "sends.h"
 #include "support/forked_process.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
@@ -130,27 +130,6 @@ TEST_F(ErrnoTest, ASendOverAConnectionThatTheServerEndedSaysSo) {
   Library().ser_send_bv(CallerText("<65>text").get());
   EXPECT_EQ(errno, ECONNRESET) << Described(errno);
 }
-
-// Each send as a function of the text's bytes, so that one table covers all four.
-struct Send {
-  const char* name;
-  std::function<void(const std::string& bytes)> call;
-};
-
-const Send kSends[] = {
-    {"SER_SEND_BV", [](const std::string& b) { Library().ser_send_bv(CallerText(b).get()); }},
-    {"SER_RAWSEND_BV", [](const std::string& b) { Library().ser_rawsend_bv(CallerText(b).get()); }},
-    {"SER_SEND",
-     [](const std::string& b) {
-       OwnedText text(b);
-       Library().ser_send(text.variable());
-     }},
-    {"SER_RAWSEND",
-     [](const std::string& b) {
-       OwnedText text(b);
-       Library().ser_rawsend(text.variable());
-     }},
-};
 
 // errno as send leaves it, with another value before it.
 int SendError(const Send& send, const std::string& bytes) {

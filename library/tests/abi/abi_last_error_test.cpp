@@ -11,13 +11,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 
 #include "loaded_library.h"
 #include "ole_text.h"
+#include "sends.h"
 
 namespace vantrel::abi_test {
 namespace {
@@ -108,27 +108,6 @@ TEST_F(LastErrorTest, AFailedOpenSaysWhy) {
     EXPECT_EQ(GetLastError(), c.expected);
   }
 }
-
-// Each send as a function of the text's bytes, so that one table covers all four.
-struct Send {
-  const char* name;
-  std::function<void(const std::string& bytes)> call;
-};
-
-const Send kSends[] = {
-    {"SER_SEND_BV", [](const std::string& b) { Library().ser_send_bv(CallerText(b).get()); }},
-    {"SER_RAWSEND_BV", [](const std::string& b) { Library().ser_rawsend_bv(CallerText(b).get()); }},
-    {"SER_SEND",
-     [](const std::string& b) {
-       OwnedText text(b);
-       Library().ser_send(text.variable());
-     }},
-    {"SER_RAWSEND",
-     [](const std::string& b) {
-       OwnedText text(b);
-       Library().ser_rawsend(text.variable());
-     }},
-};
 
 // The last-error code as send leaves it, with another code before it.
 DWORD SendError(const Send& send, const std::string& bytes) {
