@@ -1,11 +1,14 @@
 // The library's seven exported functions over its one serial port. Each export is a few lines
 // that call a function here which lets no exception out: nothing but -1, 0 or a string crosses
-// the boundary, and every failure other than an open's is dropped.
+// the boundary, and each export leaves the caller's error indicator (errno, GetLastError) saying
+// how the call ended, as the last thing it does.
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <system_error>
 
 #include "byte_string.h"
+#include "caller_error.h"
 #include "line_rules.h"
 #include "line_settings.h"
 #include "ole_string.h"
@@ -38,86 +41,108 @@ std::mutex& PortLock() {
   return lock;
 }
 
-// A text that cannot be copied is taken as empty.
-ByteString CopyText(const char* text) noexcept {
+// Why the exception being handled ended a call. Called in a catch block only.
+std::error_code FailureOfCurrentException() noexcept {
   try {
-    return ByteString(text == nullptr ? "" : text, OleStringByteCount(text));
+    throw;
   } catch (const std::bad_alloc&) {
-    return {};
+    return std::make_error_code(std::errc::not_enough_memory);
+  } catch (const std::system_error& e) {
+    return e.code();
+  } catch (...) {
+    return std::make_error_code(std::errc::io_error);
   }
 }
 
-// The empty text is a null pointer; so is a string that cannot be allocated.
-char* NewText(const ByteString& bytes) noexcept {
+// The empty text is a null pointer. Throws std::bad_alloc when the string cannot be allocated.
+char* NewText(const ByteString& bytes) {
   if (bytes.empty()) return nullptr;
-  return AllocOleString(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  char* text = AllocOleString(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (text == nullptr) throw std::bad_alloc();
+  return text;
 }
 
 // The one copy of the text that a translating send makes: the translation works in it.
-ByteString TranslatedCopy(const char* text) noexcept {
-  try {
-    ByteString bytes = CopyText(text);
-    bytes.resize(TranslateInPlace(bytes.data(), bytes.size()));
-    return bytes;
-  } catch (...) {
-    return {};
-  }
+ByteString TranslatedCopy(const char* text) {
+  ByteString bytes(text == nullptr ? "" : text, OleStringByteCount(text));
+  bytes.resize(TranslateInPlace(bytes.data(), bytes.size()));
+  return bytes;
 }
 
-// Write failures are not reported; with no port open the channel writes nothing.
-void WriteBytes(const char* bytes, size_t count) noexcept {
+// With no port open the channel writes nothing and fails with EBADF.
+std::error_code WriteBytes(const char* bytes, size_t count) noexcept {
   try {
     const std::lock_guard<std::mutex> hold(PortLock());
-    Port().Write(bytes, count);
+    SerialChannel& port = Port();
+    return port.Write(bytes, count) ? std::error_code() : port.LastError();
   } catch (...) {
+    return FailureOfCurrentException();
   }
 }
 
-void WriteText(const char* text) noexcept {
-  WriteBytes(text == nullptr ? "" : text, OleStringByteCount(text));
+std::error_code WriteText(const char* text) noexcept {
+  return WriteBytes(text == nullptr ? "" : text, OleStringByteCount(text));
 }
 
-int32_t OpenPort(int32_t port_number, int32_t baud_rate) noexcept {
-  if (!IsPortNumber(port_number)) return kFalse;
+std::error_code OpenPort(int32_t port_number, int32_t baud_rate) noexcept {
+  if (!IsPortNumber(port_number) || !IsBaudRate(baud_rate)) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
   const char port_name[] = {'C', 'O', 'M', static_cast<char>('0' + port_number), '\0'};
-  if (!IsBaudRate(baud_rate)) return kFalse;
   try {
     const std::lock_guard<std::mutex> hold(PortLock());
     SerialChannel& port = Port();
     // The library holds one port: an earlier one still open is closed rather than leaked, so
     // that this call's outcome alone decides whether a port is open afterwards.
     port.Close();
-    if (!port.Open(port_name)) return kFalse;
+    if (!port.Open(port_name)) return port.LastError();
     // A setting the driver refuses is not reported, and the next one is still applied.
     ApplyLineSettings(port, static_cast<uint32_t>(baud_rate), WhenBaudRateRefused::kGoOn);
-    return kTrue;
+    return {};
   } catch (...) {
-    return kFalse;
+    return FailureOfCurrentException();
   }
 }
 
-int32_t ClosePort() noexcept {
+std::error_code ClosePort() noexcept {
   try {
     const std::lock_guard<std::mutex> hold(PortLock());
-    Port().Close();
+    SerialChannel& port = Port();
+    return port.Close() ? std::error_code() : port.LastError();
   } catch (...) {
+    return FailureOfCurrentException();
   }
-  return kTrue;
 }
 
 // The variable always ends holding a string of the library's (or null), and the string it held
-// is released, also when the text held no token: callers may rely on either.
-void SendTranslated(char** variable) noexcept {
-  if (variable == nullptr) return;
+// is released, also when the text held no token: callers may rely on either. When the new string
+// cannot be made, the variable ends null and nothing is sent.
+std::error_code SendTranslated(char** variable) noexcept {
+  if (variable == nullptr) return std::make_error_code(std::errc::invalid_argument);
   char* const held = *variable;
-  *variable = NewText(TranslatedCopy(held));
+  std::error_code error;
+  try {
+    *variable = NewText(TranslatedCopy(held));
+  } catch (...) {
+    *variable = nullptr;
+    error = FailureOfCurrentException();
+  }
   FreeOleString(held);
-  WriteText(*variable);
+  return error ? error : WriteText(*variable);
 }
 
-void SendTranslatedCopy(const char* text) noexcept {
-  const ByteString bytes = TranslatedCopy(text);
-  WriteBytes(bytes.data(), bytes.size());
+std::error_code SendTranslatedCopy(const char* text) noexcept {
+  try {
+    const ByteString bytes = TranslatedCopy(text);
+    return WriteBytes(bytes.data(), bytes.size());
+  } catch (...) {
+    return FailureOfCurrentException();
+  }
+}
+
+std::error_code SendRaw(VNTRLK05_TEXT* text) noexcept {
+  if (text == nullptr) return std::make_error_code(std::errc::invalid_argument);
+  return WriteText(*text);
 }
 
 char* NewVersionText() noexcept {
@@ -125,37 +150,49 @@ char* NewVersionText() noexcept {
   return AllocOleString(kVersionText, sizeof kVersionText - 1);
 }
 
+// Leaves error in the caller's error indicator and returns the truth value that says whether
+// there was none.
+int32_t Reported(std::error_code error) noexcept {
+  ReportToCaller(error);
+  return error ? kFalse : kTrue;
+}
+
 }  // namespace
 }  // namespace vantrel
 
 extern "C" {
 
+// A close that the system reports as failed still releases the port: the result is -1 always.
 int32_t VNTRLK05_CALL SER_CLOSE(void) {
-  return vantrel::ClosePort();
+  vantrel::Reported(vantrel::ClosePort());
+  return vantrel::kTrue;
 }
 
 int32_t VNTRLK05_CALL SER_OPEN(int32_t port, int32_t baud_rate) {
-  return vantrel::OpenPort(port, baud_rate);
+  return vantrel::Reported(vantrel::OpenPort(port, baud_rate));
 }
 
 void VNTRLK05_CALL SER_RAWSEND(VNTRLK05_TEXT* text) {
-  if (text != nullptr) vantrel::WriteText(*text);
+  vantrel::Reported(vantrel::SendRaw(text));
 }
 
 void VNTRLK05_CALL SER_RAWSEND_BV(const char* text) {
-  vantrel::WriteText(text);
+  vantrel::Reported(vantrel::WriteText(text));
 }
 
 void VNTRLK05_CALL SER_SEND(VNTRLK05_TEXT* text) {
-  vantrel::SendTranslated(text);
+  vantrel::Reported(vantrel::SendTranslated(text));
 }
 
 void VNTRLK05_CALL SER_SEND_BV(const char* text) {
-  vantrel::SendTranslatedCopy(text);
+  vantrel::Reported(vantrel::SendTranslatedCopy(text));
 }
 
 VNTRLK05_TEXT VNTRLK05_CALL SER_VERSINFO(void) {
-  return vantrel::NewVersionText();
+  VNTRLK05_TEXT text = vantrel::NewVersionText();
+  vantrel::ReportToCaller(text == nullptr ? std::make_error_code(std::errc::not_enough_memory)
+                                          : std::error_code());
+  return text;
 }
 
 }  // extern "C"

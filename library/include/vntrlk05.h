@@ -10,6 +10,38 @@
  * twice their time on the wire plus one second, the send gives up and the driver's remaining
  * bytes are discarded, so that they never go out later ahead of the next text.
  *
+ * Errors: every function leaves the calling thread's error indicator, errno on Linux and
+ * GetLastError() on Windows, saying how the call ended: 0 when it did what it was asked, the
+ * failure's code otherwise. A failed SER_OPEN returns 0 and the sends return nothing, so read the
+ * indicator right after the call. SER_CLOSE returns -1 also when the system reports a failed
+ * close (the port is released all the same), and leaves that failure's code.
+ *
+ *   failure                                    errno            GetLastError()
+ *   port or rate out of range; null address    EINVAL           ERROR_INVALID_PARAMETER
+ *   no such device                             ENOENT           ERROR_FILE_NOT_FOUND
+ *   in use by another program                  EBUSY            ERROR_ACCESS_DENIED (1)
+ *   no permission to open the device           EACCES           ERROR_ACCESS_DENIED
+ *   a device that is no terminal (a file)      ENOTTY           -
+ *   a directory                                EISDIR           ERROR_ACCESS_DENIED
+ *   the system console, not mapped on purpose  EPERM            -
+ *   a send with no port open                   EBADF            ERROR_INVALID_HANDLE
+ *   a send not done by its deadline            ETIMEDOUT        ERROR_TIMEOUT
+ *   the device went away (far end hung up)     EIO              the driver's code (2)
+ *   memory short                               ENOMEM           ERROR_NOT_ENOUGH_MEMORY
+ *   network port (3): malformed address        EINVAL           ERROR_INVALID_PARAMETER
+ *     host not found                           ENXIO            WSAHOST_NOT_FOUND
+ *     connection refused                       ECONNREFUSED     WSAECONNREFUSED
+ *     no answer in time                        ETIMEDOUT        ERROR_TIMEOUT
+ *     the server serves another client         EBUSY            ERROR_SHARING_VIOLATION
+ *     not an RFC 2217 server                   EPROTONOSUPPORT  WSAEPROTONOSUPPORT
+ *     the server broke Telnet's rules          EPROTO           ERROR_INVALID_DATA
+ *     the server closed the connection         ECONNRESET       WSAECONNRESET
+ *   anything else the system reports           its errno        its error code
+ *
+ * (1) Windows's own code for a port that another handle holds; the library passes the codes of
+ * the system's calls unchanged. (2) Under Wine, ERROR_NOT_READY. (3) A Windows build without
+ * network ports refuses an address with WSAEAFNOSUPPORT.
+ *
  * Threads: every function may be called from any thread at any time. The calls that use the port
  * take turns, each whole: the bytes of one send go out together, never mixed with another send's,
  * and SER_OPEN applies all its settings before another call reaches the port. SER_CLOSE during
@@ -39,7 +71,7 @@ extern "C" {
 /* An OLE-style byte string (see above). */
 typedef char* VNTRLK05_TEXT;
 
-/* Closes the port. Returns -1, also when no port was open. */
+/* Closes the port. Returns -1, also when no port was open or the close failed. */
 VNTRLK05_API int32_t VNTRLK05_CALL SER_CLOSE(void);
 
 /* Opens COM<port> (port 1 to 8) at baud_rate (1200, 2400, 4800 or 9600), 8 data bits, no parity,
@@ -50,7 +82,7 @@ VNTRLK05_API int32_t VNTRLK05_CALL SER_CLOSE(void);
 VNTRLK05_API int32_t VNTRLK05_CALL SER_OPEN(int32_t port, int32_t baud_rate);
 
 /* Writes the text that *text holds, unchanged. *text is only read and stays the caller's.
- * A null text, or a null address, sends nothing. */
+ * A null text sends nothing; a null address sends nothing and fails with EINVAL. */
 VNTRLK05_API void VNTRLK05_CALL SER_RAWSEND(VNTRLK05_TEXT* text);
 
 /* Writes text unchanged. text is only read and stays the caller's. A null text sends nothing. */
@@ -60,7 +92,7 @@ VNTRLK05_API void VNTRLK05_CALL SER_RAWSEND_BV(const char* text);
  * from SysAllocStringByteLen: it is released, and *text receives a new string with the
  * translated bytes (a null pointer when they are empty), which the caller releases with
  * SysFreeString. The variable is rewritten also when no port is open. A null address does
- * nothing. */
+ * nothing and fails with EINVAL. */
 VNTRLK05_API void VNTRLK05_CALL SER_SEND(VNTRLK05_TEXT* text);
 
 /* Translates the codes in a copy of text and writes the result. text is only read and stays

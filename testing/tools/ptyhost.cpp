@@ -20,6 +20,9 @@
 // fills and writes to it wait: for tests of the write deadline. With --capture-dir, ptyhost
 // starts reading and capturing the port once the command makes the file DIR/COMN.resume.
 //
+// With --capture-dir, once the command makes DIR/COMN.hangup, ptyhost closes port N's master, as
+// a device does that goes away, and then makes DIR/COMN.gone: the slave's writes fail from then.
+//
 // ptyhost keeps each slave open itself, so the master never reads EIO between the command's own
 // opens and closes of the port.
 #include <poll.h>
@@ -116,6 +119,12 @@ void WriteWhole(const std::string& path, const std::string& text) {
 // bytes were read.
 bool Relay(Port& port, const std::string& capture_dir) {
   const std::string base = capture_dir + "/COM" + std::to_string(port.number);
+  if (port.pty->master() == -1) return false;
+  if (!capture_dir.empty() && access((base + ".hangup").c_str(), F_OK) == 0) {
+    port.pty->CloseMaster();
+    WriteWhole(base + ".gone", "");
+    return false;
+  }
   if (port.stalled && !capture_dir.empty() && access((base + ".resume").c_str(), F_OK) == 0) {
     port.stalled = false;
   }
@@ -184,7 +193,9 @@ int main(int argc, char** argv) {
     if (!capture_dir.empty()) {
       // A fresh capture for each run.
       std::remove((capture_dir + "/COM" + n + ".bin").c_str());
-      std::remove((capture_dir + "/COM" + n + ".resume").c_str());
+      for (const char* signal : {".resume", ".hangup", ".gone"}) {
+        std::remove((capture_dir + "/COM" + n + signal).c_str());
+      }
       Relay(port, capture_dir);
     }
   }

@@ -2,20 +2,24 @@
 // this test, so that the seam the port's calls go through is the test's. It records the calls
 // and produces what a pseudo-terminal cannot: a slow or a refused tcsetattr.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <termios.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "support/port_map.h"
 #include "support/pty_pair.h"
 #include "support/scoped_serial_calls.h"
+#include "support/temporary_folder.h"
 #include "vntrlk05.h"
 
 namespace vantrel {
@@ -133,6 +137,55 @@ TEST_F(ExportsSeamTest, AnOpenAtARateTheDriverRefusesStillSets8N1) {
   EXPECT_EQ(after.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(after.c_cflag & (PARENB | PARODD | CSTOPB), 0u);
   EXPECT_EQ(after.c_iflag & INPCK, 0u);
+}
+
+// The console is refused before anything is opened, and errno says that no permission would
+// help. The seam names a console of the test's own and keeps every serial device shut.
+TEST_F(ExportsSeamTest, AnOpenOfTheConsoleSaysItIsNotPermitted) {
+  const test::TemporaryFolder folder("vantrel-consoles");
+  const std::string consoles = folder.Write("active", "ttyS0\n").string();
+  seam_.calls().consoles_file = consoles.c_str();
+  seam_.calls().open = [](const char* path, int flags) {
+    CallLog::Add(path);
+    if (std::string_view(path).starts_with("/dev/ttyS")) return errno = ENOENT, -1;
+    return RealSerialCalls().open(path, flags);
+  };
+  const test::ScopedPortMapping com1(1, "");  // an empty mapping leaves the default device
+  errno = EDOM;
+  EXPECT_EQ(SER_OPEN(1, 9600), 0);
+  EXPECT_EQ(errno, EPERM) << std::strerror(errno);
+  EXPECT_EQ(CallLog::Calls(), std::vector<std::string>{});
+}
+
+// The calls that clean up after a failure fail as well: errno still tells the first failure, of
+// an open (a file, not a terminal) and of a send (nobody takes the bytes before the deadline).
+TEST_F(ExportsSeamTest, ACleanupThatFailsTooLeavesTheFirstFailureInErrno) {
+  seam_.calls().close = [](int fd) {
+    RealSerialCalls().close(fd);
+    return errno = EIO, -1;
+  };
+  seam_.calls().flock = [](int fd, int operation) {
+    if (operation == LOCK_UN) return errno = EINTR, -1;
+    return RealSerialCalls().flock(fd, operation);
+  };
+  seam_.calls().flush_output = [](int) { return errno = EIO, -1; };
+
+  const test::TemporaryFolder folder("vantrel-cleanup");
+  const test::ScopedPortMapping com1(1, folder.Write("file", "").string());
+  errno = EDOM;
+  EXPECT_EQ(SER_OPEN(1, 9600), 0);
+  EXPECT_EQ(errno, ENOTTY) << std::strerror(errno);
+
+  test::PtyPair device;
+  const test::ScopedPortMapping com2(2, device.path());
+  ASSERT_EQ(SER_OPEN(2, 9600), -1);
+  device.Fill('f');
+  const VNTRLK05_TEXT text = SysAllocStringByteLen("late", 4);
+  errno = EDOM;
+  SER_RAWSEND_BV(text);
+  const int error = errno;
+  SysFreeString(text);
+  EXPECT_EQ(error, ETIMEDOUT) << std::strerror(error);
 }
 
 }  // namespace
