@@ -15,10 +15,17 @@ vantrel_add_program_test(
 set_tests_properties(vantrel_exe_golden PROPERTIES RESOURCE_LOCK wineprefix)
 
 # Sends through COM ports mapped to pseudo-terminals: every byte at the rate, missing and
-# stalled ports, Ctrl-C.
+# stalled ports, Ctrl-C; and through ser2net (a program of the build machine) serving one.
+find_program(VANTREL_SER2NET ser2net PATHS /usr/sbin /usr/local/sbin NO_CMAKE_FIND_ROOT_PATH
+             DOC "ser2net, the port server")
+if(NOT VANTREL_SER2NET)
+  message(WARNING "ser2net not found (package ser2net): the tests of network ports will fail")
+  set(VANTREL_SER2NET ser2net)
+endif()
 vantrel_add_program_test(
   vantrel_exe_send ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows_send_test.py
-  --wine-run ${wine_run} --wine-prefix ${VANTREL_WINEPREFIX} --vantrel $<TARGET_FILE:vantrel>)
+  --wine-run ${wine_run} --wine-prefix ${VANTREL_WINEPREFIX} --vantrel $<TARGET_FILE:vantrel>
+  --ser2net ${VANTREL_SER2NET})
 set_tests_properties(vantrel_exe_send PROPERTIES RESOURCE_LOCK wineprefix)
 
 # The ports from the registry and their table, and the Win32 errors of a port.

@@ -2,9 +2,12 @@
 """Sends of vantrel.exe under Wine through COM ports mapped to pseudo-terminals: the bytes and the
 rate that arrive, a missing port, a port that takes nothing (the write's bound), and Ctrl-C in
 the middle of a send. Wine does not refuse a second opener of a port, so a held port is tested
-by its error codes (windows_cli_test.cpp).
+by its error codes (windows_cli_test.cpp). Then sends through a real ser2net on 127.0.0.1 that
+serves a pseudo-terminal, over RFC 2217 and raw TCP: every byte value, the remote rate, a server
+that serves another client, no server, a server killed in the middle of a send, and Ctrl-C.
 
   windows_send_test.py --wine-run testing/wine-run.sh --wine-prefix DIR --vantrel vantrel.exe
+                       --ser2net /usr/sbin/ser2net
 
 Wine's output is captured through files. Ctrl-C reaches the program as Wine delivers it: SIGINT
 to the Wine process becomes the console's CTRL_C_EVENT for the program's handler.
@@ -14,6 +17,7 @@ import argparse
 import os
 import select
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -56,6 +60,14 @@ class Port:
 
     def speed(self):
         return termios.tcgetattr(self.slave)[5]
+
+    def read_with_speed(self, expected_length, wait_seconds=30.0):
+        """Reads as read does, and returns the bytes with the port's rate when the first came: a
+        port server sets the rate for the connection alone and puts its own back afterwards."""
+        received = os.read(self.master, 65536) if select.select(
+            [self.master], [], [], wait_seconds)[0] else b""
+        speed = self.speed()
+        return received + self.read(expected_length - len(received)), speed
 
     def close(self):
         os.close(self.master)
@@ -191,15 +203,142 @@ def test_ctrl_c_ends_a_send(wine, work):
     port.close()
 
 
+def free_tcp_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Ser2net:
+    """ser2net serving the device at path on 127.0.0.1, over RFC 2217 (rfc2217=True) or raw
+    TCP, at 9600 baud until a client sets another rate."""
+
+    def __init__(self, program, work, path, rfc2217):
+        self.program = program
+        self.config = os.path.join(work, "ser2net.yaml")
+        self.path = path
+        self.rfc2217 = rfc2217
+        self.process = None
+        for _ in range(3):
+            self.port = free_tcp_port()
+            if self.start():
+                return
+            self.stop()
+        raise RuntimeError("ser2net did not listen")
+
+    def start(self):
+        accepter = "telnet(rfc2217),tcp" if self.rfc2217 else "tcp"
+        with open(self.config, "w") as f:
+            f.write(f"connection: &display\n  accepter: {accepter},127.0.0.1,{self.port}\n"
+                    f"  connector: serialdev,{self.path},9600n81,local\n")
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([self.program, "-n", "-d", "-c", self.config],
+                                        stdout=self.log, stderr=self.log)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and self.process.poll() is None:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                return True
+            except OSError:
+                time.sleep(0.05)
+        return False
+
+    @property
+    def address(self):
+        return f"{'rfc2217' if self.rfc2217 else 'tcp'}://127.0.0.1:{self.port}"
+
+    def stop(self, sig=signal.SIGTERM):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(sig)
+            self.process.wait(timeout=10)
+
+
+def test_network_ports(wine, work):
+    every_byte = bytes(range(256)) * 8
+    text = os.path.join(work, "every-byte.bin")
+    with open(text, "wb") as f:
+        f.write(every_byte)
+    # 2048 bytes at 19200 are a second on the line, which the sender waits out before it hangs
+    # up: the rate is read while the connection lasts.
+    for rfc2217, rate, speed in [(True, "19200", termios.B19200), (True, "1200", termios.B1200),
+                                 (False, "19200", termios.B9600)]:
+        port = Port()
+        server = Ser2net(wine.options.ser2net, work, port.path, rfc2217)
+        what = f"{server.address.split(':')[0]} at {rate}"
+        started = wine.start(["send", "--device", server.address, "-b", rate, "--raw", "-f", text],
+                             {})
+        received, seen_speed = port.read_with_speed(len(every_byte))
+        status, _, err = Wine.finish(started)
+        check(status == 0 and err == b"", f"{what}: status 0, nothing said ({status}, {err!r})")
+        check(received == every_byte, f"{what}: every byte value arrives exactly "
+                                      f"({len(received)} of {len(every_byte)} arrived)")
+        check(seen_speed == speed, f"{what}: the server's port runs at {speed} ({seen_speed})")
+        server.stop()
+        port.close()
+
+
+def test_network_failures(wine, work):
+    port = Port()
+    server = Ser2net(wine.options.ser2net, work, port.path, rfc2217=False)
+    # A client of its own keeps the server busy: it turns the sender away.
+    holder = socket.create_connection(("127.0.0.1", server.port))
+    time.sleep(0.3)
+    status, _, err = wine.run(["send", "--device", server.address, "text"], {})
+    expected = f"vantrel: {server.address}: busy, the server serves another client\n".encode()
+    check(status == 6 and err == expected, f"a busy server: status 6, {expected!r} "
+                                           f"({status}, {err!r})")
+    holder.close()
+    server.stop()
+    # Nothing listens: the connection is refused.
+    address = f"tcp://127.0.0.1:{free_tcp_port()}"
+    status, _, err = wine.run(["send", "--device", address, "text"], {})
+    prefix = f"vantrel: {address}: cannot connect: ".encode()
+    check(status == 12 and err.startswith(prefix),
+          f"no server: status 12, {prefix!r}... ({status}, {err!r})")
+    port.close()
+
+
+def test_network_server_dies_or_is_stopped(wine, work):
+    # 3000 bytes at 1200 are 25 s on the line, which the server's port is held to by the
+    # sender's pacing of its writes: time for the server to be killed or the send to be stopped.
+    for how in ["killed", "Ctrl-C"]:
+        port = Port()
+        server = Ser2net(wine.options.ser2net, work, port.path, rfc2217=True)
+        started = wine.start(["send", "--device", server.address, "-b", "1200", "--raw", "-"],
+                             {}, stdin=b"k" * 3000)
+        received = port.read(5, wait_seconds=60, until_quiet=False)
+        check(len(received) >= 5, f"{how}: the send has begun")
+        if how == "killed":
+            server.stop(signal.SIGKILL)
+            status, _, err = Wine.finish(started)
+            check(status == 10 and b": device gone (" in err and b"of 3000 bytes were taken" in err,
+                  f"a server killed: status 10, device gone ({status}, {err!r})")
+        else:
+            pid = program_process(started[0].pid)
+            signalled = time.monotonic()
+            if pid is not None:
+                os.kill(pid, signal.SIGINT)
+            status, _, err = Wine.finish(started)
+            took = time.monotonic() - signalled
+            check(status == 130 and err.startswith(b"vantrel: interrupted: ") and
+                  err.endswith(b" of 3000 bytes sent\n"),
+                  f"Ctrl-C: status 130, interrupted ({status}, {err!r})")
+            check(took < 3, f"Ctrl-C: a network send ends at once ({took:.1f} s)")
+            server.stop()
+        port.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--wine-prefix", required=True)
     parser.add_argument("--vantrel", required=True)
+    parser.add_argument("--ser2net", required=True)
     parser.add_argument("names", nargs="*", help="run only these tests")
     options = parser.parse_args()
     tests = [test_bytes_arrive_at_the_rate, test_missing_ports, test_a_stalled_port_is_bounded,
-             test_ctrl_c_ends_a_send]
+             test_ctrl_c_ends_a_send, test_network_ports, test_network_failures,
+             test_network_server_dies_or_is_stopped]
     with tempfile.TemporaryDirectory(prefix="vantrel-exe-") as work:
         wine = Wine(options, work)
         for test in tests:

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <winsock2.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <oleauto.h>
@@ -33,7 +34,7 @@ struct Win32Errno {
 
 // The errors the Win32 calls of a send meet, and what they mean for a serial port. A port that
 // another program holds is refused as access denied (share mode 0), under Wine as a sharing
-// violation.
+// violation. A connection to a port server meets Winsock's.
 constexpr Win32Errno kWin32Errnos[] = {
     {ERROR_FILE_NOT_FOUND, ENOENT},
     {ERROR_PATH_NOT_FOUND, ENOENT},
@@ -53,6 +54,10 @@ constexpr Win32Errno kWin32Errnos[] = {
     {ERROR_NOT_READY, EIO},
     {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
     {ERROR_OUTOFMEMORY, ENOMEM},
+    {WSAECONNREFUSED, ECONNREFUSED},
+    {WSAENETUNREACH, ENETUNREACH},
+    {WSAEHOSTUNREACH, EHOSTUNREACH},
+    {WSAETIMEDOUT, ETIMEDOUT},
 };
 
 }  // namespace

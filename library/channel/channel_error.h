@@ -10,7 +10,7 @@ enum class ChannelError {
   // The port name's default device is a console of the system's (Linux: /dev/ttyS0 is often the
   // kernel's console). Such a device is opened only when it is named on purpose.
   kSystemConsole = 1,
-  // A network address, in a build without the network back-end (Windows, for now).
+  // A network address, in a build without the network back-end (the library on Windows).
   kNoNetworkPorts,
 };
 std::error_code make_error_code(ChannelError error);

@@ -44,8 +44,8 @@ class SerialChannel {
   // Opens the device at device_path, the system's own name for it (a device file on Linux, a
   // name for CreateFileA on Windows, as in Open) or a network address, otherwise as Open does.
   // On Linux a file that is not a terminal fails with
-  // std::errc::inappropriate_io_control_operation (ENOTTY); the Windows build has no network
-  // ports yet, and an address fails there with ChannelError::kNoNetworkPorts.
+  // std::errc::inappropriate_io_control_operation (ENOTTY); the library's channel on Windows has
+  // no network ports, and an address fails there with ChannelError::kNoNetworkPorts.
   bool OpenDevicePath(const char* device_path);
 
   // The line settings. Each is a read-modify-write of the driver's state of its own that changes

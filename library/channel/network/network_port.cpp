@@ -2,10 +2,6 @@
 // line settings and the COM port requests. The delivery is network_write.cpp's.
 #include "network/network_port.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -18,7 +14,6 @@
 #include <vector>
 
 #include "network/network_serial_port.h"
-#include "posix/port_descriptors.h"
 
 namespace vantrel {
 namespace {
@@ -33,9 +28,10 @@ constexpr auto kRefusalTime = std::chrono::milliseconds(250);
 
 }  // namespace
 
-NetworkSerialPort::NetworkSerialPort(NetworkProtocol protocol, int socket, PortInterrupt& interrupt)
-    : protocol_(protocol), socket_(socket), opener_(getpid()), interrupt_(interrupt) {
-  ClosedInForkedChildren(socket_);
+NetworkSerialPort::NetworkSerialPort(NetworkProtocol protocol, Socket socket,
+                                     PortInterrupt& interrupt)
+    : protocol_(protocol), socket_(socket), opener_(ThisProcess()), interrupt_(interrupt) {
+  ClosedInChildren(socket_);
 }
 
 void NetworkSerialPort::Discard() {
@@ -43,25 +39,25 @@ void NetworkSerialPort::Discard() {
 }
 
 void NetworkSerialPort::Abort() {
-  if (socket_ != -1 && OpenedHere(opener_)) {
-    NotClosedInForkedChildren(socket_);
+  if (socket_ != kNoSocket && OpenedIn(opener_)) {
+    NotClosedInChildren(socket_);
     Reset(socket_);
   }
-  socket_ = -1;
+  socket_ = kNoSocket;
 }
 
 std::error_code NetworkSerialPort::CloseSocket() {
-  const int socket = std::exchange(socket_, -1);
-  if (socket == -1 || !OpenedHere(opener_)) return {};
-  NotClosedInForkedChildren(socket);
-  return close(socket) == 0 ? std::error_code() : Errno(errno);
+  const Socket socket = std::exchange(socket_, kNoSocket);
+  if (socket == kNoSocket || !OpenedIn(opener_)) return {};
+  NotClosedInChildren(socket);
+  return CloseConnection(socket);
 }
 
 std::error_code NetworkSerialPort::Usable() const {
   // In a forked child the connection is gone already (port_descriptors.h).
-  if (!OpenedHere(opener_)) return Errno(EBADF);
+  if (!OpenedIn(opener_)) return Errno(EBADF);
   if (broken_) return broken_;
-  if (socket_ == -1) return Errno(ENOTCONN);
+  if (socket_ == kNoSocket) return Errno(ENOTCONN);
   return {};
 }
 
@@ -79,17 +75,12 @@ std::error_code NetworkSerialPort::TakeIn() {
   uint8_t buffer[4096];
   // Bounded, so that a server that never stops sending cannot hold the port here.
   for (int reads = 0; reads < 64; ++reads) {
-    const ssize_t count = recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (count > 0) {
-      if (Rfc2217() && !telnet_.Receive({buffer, static_cast<size_t>(count)})) {
-        return NetworkError::kBrokenTelnet;
-      }
-      continue;
+    size_t count = 0;
+    if (const std::error_code error = ReceiveNow(socket_, buffer, sizeof buffer, count)) {
+      return error;
     }
-    if (count == 0) return NetworkError::kConnectionClosed;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-    return SocketError(errno);
+    if (count == 0) break;
+    if (Rfc2217() && !telnet_.Receive({buffer, count})) return NetworkError::kBrokenTelnet;
   }
   return {};
 }
@@ -112,14 +103,14 @@ std::error_code NetworkSerialPort::Send(std::string bytes, Clock::time_point dea
       if (const std::error_code error = Await(0, deadline)) return error;
       continue;
     }
-    const ssize_t count =
-        send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (count > 0) {
-      sent += static_cast<size_t>(count);
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    size_t count = 0;
+    if (const std::error_code error =
+            SendNow(socket_, bytes.data() + sent, bytes.size() - sent, count)) {
+      return error;
+    }
+    sent += count;
+    if (count == 0) {
       if (const std::error_code error = Await(POLLOUT, deadline)) return error;
-    } else if (errno != EINTR) {
-      return SocketError(errno);
     }
   }
   return {};
@@ -230,8 +221,8 @@ std::unique_ptr<SerialPort> OpenNetworkPort(const char* address_text, PortInterr
     error = NetworkError::kMalformedAddress;
     return nullptr;
   }
-  const int socket = ConnectTo(*address, interrupt, error);
-  if (socket == -1) return nullptr;
+  const Socket socket = ConnectTo(*address, interrupt, error);
+  if (socket == kNoSocket) return nullptr;
   auto port = std::make_unique<NetworkSerialPort>(address->protocol, socket, interrupt);
   if ((error = port->Begin())) {
     port->Discard();

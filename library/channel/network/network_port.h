@@ -1,7 +1,7 @@
 // The network back-end: a serial port that a port server serves over TCP, raw or with the COM
-// port option of RFC 2217, at an address of network_address.h. Linux builds it
-// (network_port.cpp, network_write.cpp); the Windows build has none yet, and its
-// win32/network_port_win32.cpp refuses every address.
+// port option of RFC 2217, at an address of network_address.h: network_port.cpp and
+// network_write.cpp, over the platform's sockets (tcp_connection.h). The library's channel on
+// Windows opens COM ports alone: its win32/network_port_refused_win32.cpp refuses every address.
 #pragma once
 
 #include <memory>

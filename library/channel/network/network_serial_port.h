@@ -4,8 +4,6 @@
 // (tcp_connection.h), which an interrupt ends.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,8 +21,8 @@ namespace vantrel {
 
 class NetworkSerialPort final : public SerialPort {
  public:
-  // Takes on the connected socket, which a forked child closes (port_descriptors.h).
-  NetworkSerialPort(NetworkProtocol protocol, int socket, PortInterrupt& interrupt);
+  // Takes on the connected socket, which a forked child closes (tcp_connection.h).
+  NetworkSerialPort(NetworkProtocol protocol, Socket socket, PortInterrupt& interrupt);
 
   // The conversation that makes the connection a port: over RFC 2217 the options and the rate
   // in force, for a raw port a short wait for a hang-up.
@@ -86,8 +84,8 @@ class NetworkSerialPort final : public SerialPort {
   std::error_code Fail(std::error_code error);
 
   const NetworkProtocol protocol_;
-  int socket_;                // -1 once the connection is cut
-  const pid_t opener_;        // the process that connected
+  Socket socket_;             // kNoSocket once the connection is cut
+  const ProcessId opener_;    // the process that connected
   PortInterrupt& interrupt_;  // the channel's, which every wait watches
   std::error_code broken_;
   telnet::ComPortClient telnet_;

@@ -1,11 +1,6 @@
 // The network back-end's delivery (network_serial_port.h): the writes, and the close that lets
 // the server's port send what it holds before the connection ends.
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -13,7 +8,6 @@
 #include <vector>
 
 #include "network/network_serial_port.h"
-#include "posix/port_descriptors.h"
 
 namespace vantrel {
 namespace {
@@ -80,14 +74,13 @@ std::error_code NetworkSerialPort::HandOver(OutgoingWrite& out, Clock::time_poin
 }
 
 std::error_code NetworkSerialPort::HandPending(OutgoingWrite& out, Clock::time_point deadline) {
-  const ssize_t sent = send(socket_, out.next(), out.Pending(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  if (sent > 0) {
-    out.Handed(static_cast<size_t>(sent), Unacknowledged());
-    return {};
+  size_t sent = 0;
+  if (const std::error_code error = SendNow(socket_, out.next(), out.Pending(), sent)) {
+    return error;
   }
-  if (errno == EAGAIN || errno == EWOULDBLOCK) return Await(POLLOUT, deadline);
-  if (errno == EINTR) return {};
-  return SocketError(errno);
+  if (sent == 0) return Await(POLLOUT, deadline);
+  out.Handed(sent, Unacknowledged());
+  return {};
 }
 
 // The acknowledgements come within a round trip, or as fast as the server's port takes the
@@ -96,11 +89,7 @@ std::error_code NetworkSerialPort::AwaitTaken(OutgoingWrite& out, Clock::time_po
   auto pause = std::chrono::milliseconds(1);
   while (true) {
     // A reset drops the queue without acknowledging it: the socket's error tells.
-    int reset = 0;
-    socklen_t length = sizeof reset;
-    if (getsockopt(socket_, SOL_SOCKET, SO_ERROR, &reset, &length) == 0 && reset != 0) {
-      return SocketError(reset);
-    }
+    if (const std::error_code reset = ConnectionError(socket_)) return reset;
     const size_t queued = Unacknowledged();
     out.NoteUnacknowledged(queued);
     if (queued == 0 && (!Rfc2217() || telnet_.Reply(kConfirmation))) return {};
@@ -113,9 +102,9 @@ std::error_code NetworkSerialPort::AwaitTaken(OutgoingWrite& out, Clock::time_po
 }
 
 std::error_code NetworkSerialPort::Close() {
-  if (socket_ == -1) return {};
+  if (socket_ == kNoSocket) return {};
   // A forked child's copy of the port releases nothing: its parent's connection stays.
-  if (!OpenedHere(opener_)) return CloseSocket();
+  if (!OpenedIn(opener_)) return CloseSocket();
   // A connection that an operation found broken has had its failure reported.
   std::error_code result = broken_ ? std::error_code() : Finish();
   const std::error_code closed = CloseSocket();

@@ -1,3 +1,5 @@
+// The TCP side of the network back-end on Linux (tcp_connection.h): BSD sockets, and poll with
+// the interrupt's eventfd.
 #include "network/tcp_connection.h"
 
 #include <linux/sockios.h>
@@ -19,6 +21,7 @@
 #include <utility>
 
 #include "port_interrupt.h"
+#include "posix/port_descriptors.h"
 #include "serial_port.h"
 
 namespace vantrel {
@@ -150,8 +153,8 @@ int Connect(const addrinfo* addresses, Clock::time_point deadline, PortInterrupt
 
 }  // namespace
 
-std::error_code WaitFor(int fd, short events, Clock::time_point deadline, PortInterrupt& interrupt,
-                        short& revents) {
+std::error_code WaitFor(Socket fd, short events, Clock::time_point deadline,
+                        PortInterrupt& interrupt, short& revents) {
   while (true) {
     pollfd fds[] = {{fd, events, 0}, {interrupt.wake(), POLLIN, 0}};
     const int ready = PollUntil(fds, 2, deadline);
@@ -166,7 +169,7 @@ std::error_code WaitFor(int fd, short events, Clock::time_point deadline, PortIn
   }
 }
 
-int ConnectTo(const NetworkAddress& address, PortInterrupt& interrupt, std::error_code& error) {
+Socket ConnectTo(const NetworkAddress& address, PortInterrupt& interrupt, std::error_code& error) {
   AddressList addresses;
   if ((error = Resolve(address, Clock::now() + kAnswerTime, interrupt, addresses))) return -1;
   const int socket = Connect(addresses.get(), Clock::now() + kAnswerTime, interrupt, error);
@@ -178,7 +181,7 @@ int ConnectTo(const NetworkAddress& address, PortInterrupt& interrupt, std::erro
   return socket;
 }
 
-std::error_code AwaitHangUp(int socket, Clock::time_point deadline, PortInterrupt& interrupt) {
+std::error_code AwaitHangUp(Socket socket, Clock::time_point deadline, PortInterrupt& interrupt) {
   shutdown(socket, SHUT_WR);
   char buffer[4096];
   while (true) {
@@ -194,13 +197,13 @@ std::error_code AwaitHangUp(int socket, Clock::time_point deadline, PortInterrup
   }
 }
 
-void Reset(int socket) {
+void Reset(Socket socket) {
   const linger at_once{1, 0};
   setsockopt(socket, SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
   close(socket);
 }
 
-size_t UnacknowledgedBytes(int socket) {
+size_t UnacknowledgedBytes(Socket socket) {
   int queued = 0;
   if (ioctl(socket, SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
   return static_cast<size_t>(queued);
@@ -211,6 +214,62 @@ std::error_code SocketError(int error) {
     return NetworkError::kConnectionClosed;
   }
   return Errno(error);
+}
+
+std::error_code ReceiveNow(Socket socket, uint8_t* buffer, size_t size, size_t& received) {
+  received = 0;
+  while (true) {
+    const ssize_t count = recv(socket, buffer, size, MSG_DONTWAIT);
+    if (count > 0) {
+      received = static_cast<size_t>(count);
+      return {};
+    }
+    if (count == 0) return NetworkError::kConnectionClosed;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
+    return SocketError(errno);
+  }
+}
+
+std::error_code SendNow(Socket socket, const char* bytes, size_t size, size_t& sent) {
+  sent = 0;
+  while (true) {
+    const ssize_t count = send(socket, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (count >= 0) {
+      sent = static_cast<size_t>(count);
+      return {};
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
+    return SocketError(errno);
+  }
+}
+
+std::error_code ConnectionError(Socket socket) {
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error == 0) return {};
+  return SocketError(error);
+}
+
+std::error_code CloseConnection(Socket socket) {
+  return close(socket) == 0 ? std::error_code() : Errno(errno);
+}
+
+ProcessId ThisProcess() {
+  return getpid();
+}
+
+bool OpenedIn(ProcessId opener) {
+  return OpenedHere(static_cast<pid_t>(opener));
+}
+
+void ClosedInChildren(Socket socket) {
+  ClosedInForkedChildren(socket);
+}
+
+void NotClosedInChildren(Socket socket) {
+  NotClosedInForkedChildren(socket);
 }
 
 }  // namespace vantrel

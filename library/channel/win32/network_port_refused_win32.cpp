@@ -1,5 +1,6 @@
-// The Windows build has no network back-end yet: a network address fails to open, saying so,
-// rather than going to CreateFileA as a file name.
+// The library's channel on Windows opens COM ports alone: a network address fails to open,
+// saying so, rather than going to CreateFileA as a file name. The command line builds the
+// network back-end instead (network_port.cpp, tcp_connection_win32.cpp).
 #include "channel_error.h"
 #include "network/network_port.h"
 #include "serial_port.h"
