@@ -45,11 +45,12 @@ class ChunkedWriter {
 
   // How many bytes the device has taken.
   size_t written() const { return written_; }
-  // Whether a stop signal has come.
-  bool Stopped() const { return options_.Stopped(); }
 
  private:
   using Clock = std::chrono::steady_clock;
+
+  // Whether a stop signal has come.
+  bool Stopped() const { return options_.Stopped(); }
 
   bool WriteChunk();
   void Pause(Microseconds length);

@@ -14,7 +14,7 @@
 #include "send_steps.h"
 #include "serial_channel.h"
 #include "stop_signals.h"
-#include "translation.h"
+#include "translation_in_place.h"
 
 namespace vantrel::cli {
 namespace {
@@ -134,7 +134,7 @@ ExitStatus RunFollow(const SendRequest& request, std::ostream& err) {
     if (!request.text.raw) {
       WarnAboutSilentItems(*piece, err);
       options.pacing = PacingFor(request, *piece);
-      TranslateText(*piece);
+      piece->resize(TranslateInPlace(piece->data(), piece->size()));
     }
     total += piece->size();
     return port.Send(*piece);
