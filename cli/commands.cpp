@@ -142,8 +142,7 @@ void AddSendCommand(CLI::App& app) {
       ->allow_extra_args(false)  // one NAME=MS each time, so that TEXT can follow
       ->check(Checked(ParseNamedDelay), "")
       ->excludes("--raw");
-  // A followed input is waited for with poll(2): Linux only for now.
-  if (kFollowsInput) AddFollowOptions(command, *request);
+  AddFollowOptions(command, *request);
   // One line each, which the help breaks to its width.
   command->footer(PortMappingHelp() +
                   " The line runs at 8 data bits, no parity, one stop bit. A write longer than "

@@ -69,10 +69,6 @@ int OpenInputFile(const std::string& path, int& error);
 // Asks the system to back [block, block + size) with large pages where it offers them; a hint.
 void AdviseLargePages(char* block, size_t size);
 
-// Whether send offers --follow: a followed input is waited for with poll(2), so Linux only for
-// now.
-extern const bool kFollowsInput;
-
 // Makes the standard streams pass bytes unchanged (Windows would turn LF into CR LF).
 void UseBinaryStandardStreams();
 

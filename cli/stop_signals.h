@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 
 #include "exit_status.h"
 
@@ -46,11 +47,15 @@ class ChannelStop {
 // has been. Without a living StopSignals it simply waits.
 void SleepUnlessStopped(std::chrono::steady_clock::time_point until);
 
-enum class WaitOutcome { kReadable, kTimedOut, kStopped };
+enum class StreamRead { kBytes, kTimedOut, kStopped, kEnd, kFailed };
 
-// Waits until fd has something to read (or has ended, or failed), until until, or until a stop
-// signal is caught, whichever comes first: kStopped at once when one has been.
-WaitOutcome WaitReadableUnlessStopped(int fd, std::chrono::steady_clock::time_point until);
+// Appends to bytes what the stream fd (standard input: a pipe, a terminal or console, a file)
+// has to give, waiting for it until until or until a stop signal is caught, whichever comes
+// first: kStopped at once when one has been. kEnd at the stream's end; kFailed with error set to
+// the errno value of a read that failed. On Linux the wait is poll's; on Windows, where a pipe
+// cannot be waited on, a thread of the program's own reads the stream and hands its bytes over.
+StreamRead ReadStreamUnlessStopped(int fd, std::chrono::steady_clock::time_point until,
+                                   std::string& bytes, int& error);
 
 // The exit status of a send that signal_number stopped: 130 for SIGINT, 143 for SIGTERM, as a
 // shell reports a program those signals end.

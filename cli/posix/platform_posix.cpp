@@ -97,6 +97,4 @@ void AdviseLargePages(char* block, size_t size) {
 
 void UseBinaryStandardStreams() {}
 
-const bool kFollowsInput = true;
-
 }  // namespace vantrel::cli

@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -75,19 +76,28 @@ void SleepUnlessStopped(std::chrono::steady_clock::time_point until) {
   }
 }
 
-WaitOutcome WaitReadableUnlessStopped(int fd, std::chrono::steady_clock::time_point until) {
+StreamRead ReadStreamUnlessStopped(int fd, std::chrono::steady_clock::time_point until,
+                                   std::string& bytes, int& error) {
+  constexpr size_t kReadSize = 64 * 1024;
   while (StopSignals::Caught() == 0) {
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
         until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return WaitOutcome::kTimedOut;
+    if (left.count() <= 0) return StreamRead::kTimedOut;
     const timespec wait{static_cast<time_t>(left.count() / 1'000'000'000),
                         static_cast<long>(left.count() % 1'000'000'000)};
     pollfd waits[] = {{fd, POLLIN, 0}, {stop_wake.load(), POLLIN, 0}};
-    if (ppoll(waits, std::size(waits), &wait, nullptr) > 0 && waits[0].revents != 0) {
-      return WaitOutcome::kReadable;
-    }
+    if (ppoll(waits, std::size(waits), &wait, nullptr) <= 0 || waits[0].revents == 0) continue;
+    const size_t before = bytes.size();
+    bytes.resize(before + kReadSize);
+    const ssize_t count = read(fd, bytes.data() + before, kReadSize);
+    error = errno;
+    bytes.resize(before + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    if (count > 0) return StreamRead::kBytes;
+    if (count == 0) return StreamRead::kEnd;
+    // Interrupted by a stop, which the loop sees, or a nonblocking input that had nothing.
+    if (error != EINTR && error != EAGAIN) return StreamRead::kFailed;
   }
-  return WaitOutcome::kStopped;
+  return StreamRead::kStopped;
 }
 
 }  // namespace vantrel::cli

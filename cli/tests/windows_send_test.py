@@ -4,7 +4,8 @@ rate that arrive, a missing port, a port that takes nothing (the write's bound),
 the middle of a send. Wine does not refuse a second opener of a port, so a held port is tested
 by its error codes (windows_cli_test.cpp). Then sends through a real ser2net on 127.0.0.1 that
 serves a pseudo-terminal, over RFC 2217 and raw TCP: every byte value, the remote rate, a server
-that serves another client, no server, a server killed in the middle of a send, and Ctrl-C.
+that serves another client, no server, a server killed in the middle of a send, and Ctrl-C. Then
+--follow: standard input through a pipe, line by line, and a file that grows.
 
   windows_send_test.py --wine-run testing/wine-run.sh --wine-prefix DIR --vantrel vantrel.exe
                        --ser2net /usr/sbin/ser2net
@@ -80,7 +81,8 @@ class Wine:
         self.work = work
 
     def start(self, args, ports, stdin=b""):
-        """Starts vantrel.exe with COMn mapped to ports[n] (every other port to nothing)."""
+        """Starts vantrel.exe with COMn mapped to ports[n] (every other port to nothing). stdin is
+        the bytes of its standard input, or a pipe's reading end to give it."""
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C",
                "HOME": os.environ.get("HOME", "/root"),
                "VANTREL_WINEPREFIX": self.options.wine_prefix}
@@ -89,8 +91,11 @@ class Wine:
             # with OPEN_ALWAYS, which would make a file at a path whose folder exists.
             env[f"VANTREL_WINE_COM{n}"] = ports.get(n, os.path.join(self.work, "absent", f"com{n}"))
         files = [tempfile.TemporaryFile() for _ in range(3)]
-        files[0].write(stdin)
-        files[0].seek(0)
+        if isinstance(stdin, int):
+            files[0] = stdin
+        else:
+            files[0].write(stdin)
+            files[0].seek(0)
         process = subprocess.Popen([self.options.wine_run, self.options.vantrel] + args,
                                    stdin=files[0], stdout=files[1], stderr=files[2], env=env,
                                    start_new_session=True)
@@ -328,6 +333,81 @@ def test_network_server_dies_or_is_stopped(wine, work):
         port.close()
 
 
+def test_follow(wine, work):
+    # Each line arrives before the next is written, through one open of the port; a screen
+    # without a newline goes at the pause; the end of the input ends the send with status 0.
+    port = Port()
+    reading, writing = os.pipe()
+    started = wine.start(["send", "-p", "1", "--follow", "-"], {1: port.path}, stdin=reading)
+    os.close(reading)
+    arrived = []
+    for n in range(5):
+        line = f"<CLS>reading {n}\n".encode()
+        os.write(writing, line)
+        arrived.append(port.read(len(line) - 4, wait_seconds=30, until_quiet=False))
+    os.write(writing, b"<11>12:00")
+    screen = port.read(6, wait_seconds=10, until_quiet=False)
+    os.close(writing)
+    status, _, err = Wine.finish(started)
+    check(arrived == [f"\x0creading {n}\n".encode() for n in range(5)],
+          f"--follow: each line arrives as it is written ({arrived!r})")
+    check(screen == b"\x0b12:00", f"--follow: a screen without a newline goes ({screen!r})")
+    check(status == 0 and err == b"", f"--follow: the input's end ends it ({status}, {err!r})")
+    port.close()
+
+    # A file that grows is followed until Ctrl-C, which says what went.
+    port = Port()
+    log = os.path.join(work, "status.log")
+    with open(log, "wb") as f:
+        f.write(b"first\n")
+    started = wine.start(["send", "-p", "1", "--follow", "-f", log], {1: port.path})
+    first = port.read(6, wait_seconds=30, until_quiet=False)
+    with open(log, "ab") as f:
+        f.write(b"second\n")
+    second = port.read(7, wait_seconds=10, until_quiet=False)
+    pid = program_process(started[0].pid)
+    if pid is not None:
+        os.kill(pid, signal.SIGINT)
+    status, _, err = Wine.finish(started)
+    check(first == b"first\n" and second == b"second\n",
+          f"--follow -f: the file's lines, then what it grew by ({first!r}, {second!r})")
+    check(status == 130 and err == b"vantrel: interrupted: 13 of 13 bytes sent\n",
+          f"--follow -f: Ctrl-C ends it ({status}, {err!r})")
+    port.close()
+
+
+def test_follow_reconnects(wine, work):
+    # The port server goes away and comes back on the same port: --reconnect waits for it and
+    # sends the lines after, saying when it waited and when it was open again.
+    port = Port()
+    server = Ser2net(wine.options.ser2net, work, port.path, rfc2217=True)
+    reading, writing = os.pipe()
+    started = wine.start(["send", "--device", server.address, "--follow", "--reconnect", "-"], {},
+                         stdin=reading)
+    os.close(reading)
+    os.write(writing, b"before\n")
+    before = port.read(7, wait_seconds=30, until_quiet=False)
+    server.stop(signal.SIGKILL)
+    os.write(writing, b"lost\n")  # the port is gone: this piece goes nowhere
+    time.sleep(1)
+    server.start()
+    os.write(writing, b"after\n")
+    after = b""
+    deadline = time.monotonic() + 30
+    while b"after\n" not in after and time.monotonic() < deadline:
+        after += port.read(1, wait_seconds=1, until_quiet=False)
+        if b"after\n" not in after:
+            os.write(writing, b"after\n")
+    os.close(writing)
+    status, _, err = Wine.finish(started)
+    check(before == b"before\n" and after.endswith(b"after\n"),
+          f"--reconnect: lines before and after the server's return arrive ({before!r}, {after!r})")
+    check(status == 0 and b"waiting for it to come back" in err and b"open again" in err,
+          f"--reconnect: it waited and opened again, status 0 ({status}, {err!r})")
+    server.stop()
+    port.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wine-run", required=True)
@@ -338,7 +418,7 @@ def main():
     options = parser.parse_args()
     tests = [test_bytes_arrive_at_the_rate, test_missing_ports, test_a_stalled_port_is_bounded,
              test_ctrl_c_ends_a_send, test_network_ports, test_network_failures,
-             test_network_server_dies_or_is_stopped]
+             test_network_server_dies_or_is_stopped, test_follow, test_follow_reconnects]
     with tempfile.TemporaryDirectory(prefix="vantrel-exe-") as work:
         wine = Wine(options, work)
         for test in tests:

@@ -147,6 +147,4 @@ void UseBinaryStandardStreams() {
   for (const int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
 }
 
-const bool kFollowsInput = false;
-
 }  // namespace vantrel::cli

@@ -1,4 +1,5 @@
-#include <fcntl.h>
+// The followed input on every platform: the platform's part is the read of a stream
+// (ReadStreamUnlessStopped, stop_signals.h) and the open of a file (OpenInputFile, platform.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "followed_input.h"
+#include "platform.h"
 #include "printable.h"
 #include "stop_signals.h"
 
@@ -25,10 +27,12 @@ std::optional<FollowedInput> FollowedInput::Open(const TextInput& input, std::os
   if (input.file.empty() || input.file == "-") {
     return FollowedInput(STDIN_FILENO, false, false, "standard input");
   }
-  const int fd = open(input.file.c_str(), O_RDONLY | O_CLOEXEC);
+  int error = 0;
+  const int fd = OpenInputFile(input.file, error);
   struct stat status {};
-  if (fd == -1 || fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    const int error = fd == -1 ? errno : EISDIR;
+  if (fd != -1 && fstat(fd, &status) != 0) error = errno;
+  if (fd != -1 && S_ISDIR(status.st_mode)) error = EISDIR;
+  if (error != 0) {
     if (fd != -1) close(fd);
     err << "vantrel: " << Printable(input.file) << ": " << std::strerror(error) << "\n";
     return std::nullopt;
@@ -48,28 +52,39 @@ FollowedInput::~FollowedInput() {
 
 FollowedInput::Event FollowedInput::Read(Clock::time_point pause_until, std::string& bytes,
                                          std::ostream& err) {
-  for (;;) {
-    if (!grows_) {
-      const WaitOutcome waited = WaitReadableUnlessStopped(fd_, pause_until);
-      if (waited == WaitOutcome::kStopped) return Event::kStopped;
-      if (waited == WaitOutcome::kTimedOut) return Event::kPaused;
+  int error = 0;
+  if (!grows_) {
+    switch (ReadStreamUnlessStopped(fd_, pause_until, bytes, error)) {
+      case StreamRead::kBytes:
+        return Event::kBytes;
+      case StreamRead::kTimedOut:
+        return Event::kPaused;
+      case StreamRead::kStopped:
+        return Event::kStopped;
+      case StreamRead::kEnd:
+        return Event::kEnd;
+      case StreamRead::kFailed:
+        break;
     }
+    err << "vantrel: " << name_ << ": " << std::strerror(error) << "\n";
+    return Event::kFailed;
+  }
+  for (;;) {
     const size_t before = bytes.size();
     bytes.resize(before + kReadSize);
-    const ssize_t count = read(fd_, bytes.data() + before, kReadSize);
-    const int error = errno;
-    bytes.resize(before + static_cast<size_t>(std::max<ssize_t>(count, 0)));
+    const auto count = read(fd_, bytes.data() + before, kReadSize);
+    error = errno;
+    bytes.resize(before + static_cast<size_t>(std::max<decltype(count)>(count, 0)));
     if (count > 0) return Event::kBytes;
-    if (count == -1 && error == EINTR) continue;  // a stop is seen by the wait
-    if (count == -1 && error != EAGAIN) {
+    if (count == -1 && error != EINTR) {
       err << "vantrel: " << name_ << ": " << std::strerror(error) << "\n";
       return Event::kFailed;
     }
-    if (!grows_ && count == 0) return Event::kEnd;
-    // A file at its end so far: looked at again a little later, or a nonblocking input that
-    // had nothing after all.
-    const Clock::time_point next = std::min(pause_until, Clock::now() + kGrowthCheck);
-    if (grows_) SleepUnlessStopped(next);
+    // A file at its end so far: looked at again a little later. The Windows C runtime keeps a
+    // file's end once read and reads nothing past it until the file is positioned again, so the
+    // position is set where it is.
+    if (count == 0) lseek(fd_, 0, SEEK_CUR);
+    SleepUnlessStopped(std::min(pause_until, Clock::now() + kGrowthCheck));
     if (StopSignals::Caught() != 0) return Event::kStopped;
     if (Clock::now() >= pause_until) return Event::kPaused;
   }
