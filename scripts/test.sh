@@ -29,6 +29,11 @@ for preset in "${presets[@]}"; do
   SECONDS=0
   cmake --workflow --preset "$preset" || failed+=("$preset")
   times+=("$preset=$SECONDS")
+  # The Windows builds' tests take their Linux helpers (ptyhost, the virtual display) from the
+  # Linux build, once it has passed, instead of building them again in trees of their own.
+  if [ "$preset" = native ] && ! ((${#failed[@]})); then
+    export VANTREL_HOST_TOOLS=$PWD/build/native
+  fi
 done
 
 scripts/test_summary.py "${times[@]}"

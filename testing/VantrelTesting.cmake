@@ -31,8 +31,16 @@ endif()
 
 # The tests of a Windows build run their programs with ports on pseudo-terminals that ptyhost
 # makes, and send to the virtual display of the command-line program: Linux programs, which a
-# Windows tree builds for the build machine in a tree of its own inside it.
-if(WIN32 AND VANTREL_WINE_RUNNABLE)
+# Windows tree builds for the build machine in a tree of its own inside it, unless the
+# environment's VANTREL_HOST_TOOLS names a Linux build tree of the same sources that has built
+# them already (the test command's native build; scripts/test.sh sets it once that has passed).
+set(host_tools "$ENV{VANTREL_HOST_TOOLS}")
+if(WIN32 AND VANTREL_WINE_RUNNABLE AND host_tools AND EXISTS ${host_tools}/testing/tools/ptyhost
+   AND EXISTS ${host_tools}/cli/vantrel)
+  set(VANTREL_PTYHOST ${host_tools}/testing/tools/ptyhost)
+  set(VANTREL_HOST_VANTREL ${host_tools}/cli/vantrel)
+  message(STATUS "Linux helpers of the tests from ${host_tools}")
+elseif(WIN32 AND VANTREL_WINE_RUNNABLE)
   include(ExternalProject)
   set(host_dir ${CMAKE_BINARY_DIR}/host)
   set(VANTREL_PTYHOST ${host_dir}/testing/tools/ptyhost)
