@@ -4,7 +4,8 @@ rate that arrive, a missing port, a port that takes nothing (the write's bound),
 the middle of a send. Wine does not refuse a second opener of a port, so a held port is tested
 by its error codes (windows_cli_test.cpp). Then sends through a real ser2net on 127.0.0.1 that
 serves a pseudo-terminal, over RFC 2217 and raw TCP: every byte value, the remote rate, a server
-that serves another client, no server, a server killed in the middle of a send, and Ctrl-C. Then
+that serves another client, one that never answers, no server, a server killed in the middle of
+a send, and Ctrl-C. Then
 --follow: standard input through a pipe, line by line, and a file that grows.
 
   windows_send_test.py --wine-run testing/wine-run.sh --wine-prefix DIR --vantrel vantrel.exe
@@ -294,6 +295,17 @@ def test_network_failures(wine, work):
                                            f"({status}, {err!r})")
     holder.close()
     server.stop()
+    # A server that takes the connection and never answers the Telnet negotiation: the open
+    # gives up after its 5 seconds.
+    with socket.socket() as silent:
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(1)
+        address = f"rfc2217://127.0.0.1:{silent.getsockname()[1]}"
+        start = time.monotonic()
+        status, _, err = wine.run(["send", "--device", address, "text"], {})
+        took = time.monotonic() - start
+    check(status == 13 and err.startswith(f"vantrel: {address}: ".encode()) and took < 20,
+          f"a silent server: status 13 within the open's bound ({status}, {err!r}, {took:.1f} s)")
     # Nothing listens: the connection is refused.
     address = f"tcp://127.0.0.1:{free_tcp_port()}"
     status, _, err = wine.run(["send", "--device", address, "text"], {})
