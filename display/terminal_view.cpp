@@ -129,9 +129,13 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& line
   }
   out += edge + kEndOfLine;
   out += line_status + kEndOfLine;
+  // Vacuum fluorescent dots light themselves: such glass has no backlight to tell of.
+  const std::string backlight =
+      screen.Characters().glass == Glass::kVfd
+          ? ""
+          : std::string(", backlight ") + (screen.BacklightOn() ? "on" : "off");
   out += "bytes " + std::to_string(module.BytesReceived()) + ", cursor " + CursorText(screen) +
-         ", backlight " + (screen.BacklightOn() ? "on" : "off") +
-         (screen.DisplayOn() ? "" : ", display off") + kEndOfLine;
+         backlight + (screen.DisplayOn() ? "" : ", display off") + kEndOfLine;
   out += LastCommandsLine(screen) + kEndOfLine;
   out += NotModelledLines(screen, width);
   out += CustomCharacterLines(screen, screen.BacklightOn() ? colours.lit : colours.dark);

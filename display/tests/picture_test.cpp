@@ -212,6 +212,14 @@ TEST(DisplayTerminalPictureTest, ShowsTheMappingTheBacklightAndTheCursor) {
   EXPECT_NE(dark, lit);
   EXPECT_NE(flash, dark);
   EXPECT_NE(dark.find("backlight off"), std::string::npos);
+  // A vacuum fluorescent module lights its own dots: no backlight is told of.
+  for (const char* vfd : {"epson", "aedex", "noritake", "futaba"}) {
+    DisplayModule glowing({20, 2}, *FindCommandSet(vfd));
+    glowing.Feed("Hi");
+    const std::string picture = TerminalPicture(glowing, "line 9600 8N1", "/dev/pts/7", false, 80);
+    EXPECT_NE(picture.find("bytes 2, cursor "), std::string::npos) << vfd;
+    EXPECT_EQ(picture.find("backlight"), std::string::npos) << vfd;
+  }
 }
 
 // The last commands of any kind on one line, what was not modelled, counted, on the next.
