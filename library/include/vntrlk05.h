@@ -39,8 +39,10 @@
  *   anything else the system reports           its errno        its error code
  *
  * (1) Windows's own code for a port that another handle holds; the library passes the codes of
- * the system's calls unchanged. (2) Under Wine, ERROR_NOT_READY. (3) A Windows build without
- * network ports refuses an address with WSAEAFNOSUPPORT.
+ * the system's calls unchanged. (2) Under Wine, ERROR_NOT_READY. (3) Linux: the Windows library
+ * opens COMn alone (vantrel.exe reaches port servers itself); the Windows column is the code
+ * each failure maps to, and a network address that reached the channel there would be refused
+ * with WSAEAFNOSUPPORT.
  *
  * Threads: every function may be called from any thread at any time. The calls that use the port
  * take turns, each whole: the bytes of one send go out together, never mixed with another send's,
