@@ -50,6 +50,9 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 // and hands the bytes over, which the send waits for together with the stop's wake. The thread
 // lives as long as the program; a stop leaves it blocked in its read, and the program's end
 // ends it.
+// How often a stream reader without an event of its own is looked at.
+constexpr auto kLookAgain = std::chrono::milliseconds(10);
+
 class StreamReader {
  public:
   // The reader of fd, started at the first call for it.
@@ -158,6 +161,11 @@ StreamRead ReadStreamUnlessStopped(int fd, std::chrono::steady_clock::time_point
         until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return StreamRead::kTimedOut;
     HANDLE waits[] = {reader.arrived(), stop_wake.load()};
+    if (waits[0] == nullptr) {
+      // The system had no event to give: look again a little later.
+      SleepUnlessStopped(std::min(until, std::chrono::steady_clock::now() + kLookAgain));
+      continue;
+    }
     WaitForMultipleObjects(waits[1] == nullptr ? 1 : 2, waits, FALSE,
                            static_cast<DWORD>(std::min<long long>(left.count(), 60'000)));
   }
