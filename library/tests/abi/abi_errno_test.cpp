@@ -190,12 +190,14 @@ TEST_F(ErrnoTest, AFailedSendSaysWhy) {
       ASSERT_EQ(Library().ser_open(3, 9600), -1);
       port.Fill('f');
       if (c.hang_up_after == 0ms) port.CloseMaster();
+      // Taken before the far end's clock starts: the hang-up comes no sooner than
+      // hang_up_after from here, and a send that waited for it took at least that long.
+      const auto start = std::chrono::steady_clock::now();
       std::thread far_end([&] {
         if (c.hang_up_after <= 0ms) return;
         std::this_thread::sleep_for(c.hang_up_after);
         port.CloseMaster();
       });
-      const auto start = std::chrono::steady_clock::now();
       const int error = SendError(send, "<65>text");
       const auto waited = std::chrono::steady_clock::now() - start;
       far_end.join();
