@@ -117,10 +117,35 @@ int ForkedProcess::Wait() {
 }
 
 int LeftBehind::Fork() {
+  // The child says when fork has returned in it, and so its fork handlers have run: until then it
+  // may still hold what they release, and a test that ended its parent sooner would race with
+  // them.
+  int started[2];
+  if (pipe2(started, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
+    close(started[0]);
+    const char byte = 0;
+    while (write(started[1], &byte, 1) == -1 && errno == EINTR) {
+    }
+    close(started[1]);
     while (true) pause();
   }
+  close(started[1]);
+  if (pid > 0) {
+    char byte;
+    ssize_t count;
+    while ((count = read(started[0], &byte, 1)) == -1 && errno == EINTR) {
+    }
+    if (count != 1) {  // the child ended before it could say so
+      kill(pid, SIGKILL);
+      while (waitpid(pid, nullptr, 0) == -1 && errno == EINTR) {
+      }
+      close(started[0]);
+      return -1;
+    }
+  }
+  close(started[0]);
   return static_cast<int>(pid);
 }
 

@@ -70,7 +70,8 @@ class ForkedProcess {
 class LeftBehind {
  public:
   // In the step: forks a child that does nothing until it is killed, holding what the step's
-  // process holds. Returns its pid, or -1 when no process can be made.
+  // process holds. Returns once the child runs, its fork handlers done: its pid, or -1 when no
+  // process can be made.
   static int Fork();
 
   // Takes on the child with pid, a descendant of this process: this process becomes the one
