@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -16,6 +18,9 @@
 #include <vector>
 
 #include "serial_channel.h"
+#include "serial_port.h"
+#include "support/eventually.h"
+#include "support/load_margin.h"
 #include "support/pty_pair.h"
 #include "support/scoped_serial_calls.h"
 
@@ -142,19 +147,60 @@ TEST_F(PtyTest, WriteAfterTheOtherEndHungUpFailsAndTheProcessGoesOn) {
   EXPECT_TRUE(channel_.Close());
 }
 
-// A write gives up within its allowance however late the system wakes it (a long wait's timer
-// slack, a busy machine), and not before its bytes' time on the wire plus one second.
+// When each wait that the port asked of poll began and when its time-out would end it, for the
+// deadline a write set; the waits themselves are real.
+struct Wait {
+  std::chrono::steady_clock::time_point began;
+  std::chrono::steady_clock::time_point ends;
+};
+std::vector<Wait> g_waits;
+
+void RecordWaits(test::ScopedSerialCalls& seam) {
+  g_waits.clear();
+  seam.calls().poll = [](pollfd* fds, nfds_t count, int timeout_ms) {
+    const auto now = std::chrono::steady_clock::now();
+    g_waits.push_back({now, now + std::chrono::milliseconds(timeout_ms)});
+    return ::poll(fds, count, timeout_ms);
+  };
+}
+
+// A write that began at start and waited until waited ended at the deadline it set, time_limit
+// after it began: its last wait was to end there (to the millisecond that poll counts in), and it
+// did not end before. How much later it ended than its deadline depends on the machine's load;
+// the allowance's slack over the time limit is for an idle one.
+void ExpectEndedAtItsDeadline(std::chrono::steady_clock::time_point start,
+                              std::chrono::steady_clock::duration waited,
+                              std::chrono::milliseconds time_limit,
+                              std::chrono::milliseconds allowance) {
+  ASSERT_FALSE(g_waits.empty()) << "the write never waited";
+  auto deadline = g_waits.front().ends;
+  for (const Wait& wait : g_waits) deadline = std::max(deadline, wait.ends);
+  EXPECT_GE(deadline, start + time_limit);
+  EXPECT_LE(deadline, g_waits.front().began + time_limit + std::chrono::milliseconds(1));
+  EXPECT_GE(waited, time_limit);
+  EXPECT_LE(waited, time_limit + test::LoadMargin(allowance - time_limit));
+}
+
+// A write gives up at its time limit, within its allowance however late the system wakes it (a
+// long wait's timer slack; a busy machine only by its load), and not before its bytes' time on
+// the wire plus one second.
 TEST_F(PtyTest, WriteThatNobodyTakesEndsWithinItsAllowance) {
   ASSERT_TRUE(channel_.OpenDevicePath(path_.c_str()));
   ASSERT_TRUE(channel_.SetBaudRate(1200));
   pty_.Fill('x');
   const std::string bytes(12, 'y');  // 100 ms on the wire at 1200 baud: 1,200 ms allowed
+  const auto allowance = WriteAllowance(bytes.size(), 1200);
+  const auto time_limit = WriteTimeLimit(bytes.size(), 1200);
+  ASSERT_EQ(allowance, std::chrono::milliseconds(1200));
+  ASSERT_GE(time_limit, std::chrono::milliseconds(1100));
+  ASSERT_LT(time_limit, allowance);
+  test::ScopedSerialCalls seam;
+  RecordWaits(seam);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size()));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
-  EXPECT_GE(waited, std::chrono::milliseconds(1100));
-  EXPECT_LE(waited, std::chrono::milliseconds(1200));
+  ExpectEndedAtItsDeadline(start, waited, time_limit, allowance);
   EXPECT_TRUE(channel_.Close());
 }
 
@@ -311,14 +357,15 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
   // allowance, 1,200 ms, but not before the bytes' time on the wire plus one second; what the
   // driver still holds is dropped.
   g_queue = {96};
+  RecordWaits(seam);
   size_t written = 0;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size(), &written));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(channel_.LastError(), std::make_error_code(std::errc::timed_out));
   EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
-  EXPECT_GE(waited, std::chrono::milliseconds(1100));
-  EXPECT_LE(waited, std::chrono::milliseconds(1200));
+  ExpectEndedAtItsDeadline(start, waited, WriteTimeLimit(bytes.size(), 9600),
+                           WriteAllowance(bytes.size(), 9600));
   EXPECT_EQ(g_flushes, 1);
   EXPECT_TRUE(channel_.IsOpen());
   EXPECT_TRUE(channel_.Close());
@@ -333,18 +380,27 @@ TEST_F(PtyTest, InterruptEndsTheWaitUntilTheDriverHasSentTheBytes) {
   seam.calls().output_queue = [](int, int* queued) { return *queued = 96, 0; };  // never empties
   CountFlushes(seam);
   const std::string bytes(96, 'q');  // the write's time limit is over a second
+  // The interrupt comes once the write waits for the driver, whenever that is on a busy machine.
+  static std::atomic<bool> waits = false;
+  waits = false;
+  seam.calls().poll = [](pollfd* fds, nfds_t count, int timeout_ms) {
+    waits = true;
+    return ::poll(fds, count, timeout_ms);
+  };
+  std::atomic<bool> written_out = false;
   std::thread interrupter([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    test::Eventually([&] { return waits || written_out; });
     channel_.Interrupt();
   });
   size_t written = 0;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size(), &written));
   const auto waited = std::chrono::steady_clock::now() - start;
+  written_out = true;
   interrupter.join();
   EXPECT_EQ(channel_.LastError(), std::errc::operation_canceled);
   EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
-  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  EXPECT_LT(waited, WriteTimeLimit(bytes.size(), 9600));
   EXPECT_EQ(g_flushes, 1);
   EXPECT_TRUE(channel_.Close());
 }

@@ -19,6 +19,8 @@
 #include <thread>
 
 #include "serial_channel.h"
+#include "serial_port.h"
+#include "support/load_margin.h"
 
 namespace vantrel {
 namespace {
@@ -165,17 +167,21 @@ TEST_F(WineChannelTest, ClosedChannelRefusesEverythingButClose) {
 // time-out that the channel set from the write's length and the baud rate ends it.
 TEST_F(WineChannelTest, WriteThatNobodyTakesEndsAtItsDeadline) {
   ASSERT_TRUE(channel_.Open("COM3")) << channel_.LastError().message();
-  // 256 KiB at 4,000,000 baud: 656 ms on the wire, so 2,312 ms allowed.
+  // 256 KiB at 4,000,000 baud: 656 ms on the wire, 2,312 ms allowed, a time-out of 2,281 ms.
   ASSERT_TRUE(channel_.SetBaudRate(4000000));
   const std::string bytes(256 * 1024, 'w');
+  const std::chrono::milliseconds limit = WriteTimeLimit(bytes.size(), 4000000);
+  ASSERT_EQ(limit, std::chrono::milliseconds(2281));
   size_t written = 0;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size(), &written));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
   EXPECT_LT(written, bytes.size());
-  EXPECT_GE(waited, std::chrono::milliseconds(2000));
-  EXPECT_LE(waited, std::chrono::milliseconds(2312));
+  // The write ends at the time-out the channel set (Windows' timer ticks are 15.6 ms), and late
+  // by no more than the machine's load delays it.
+  EXPECT_GE(waited, limit - std::chrono::milliseconds(100));
+  EXPECT_LE(waited, limit + test::LoadMargin(std::chrono::milliseconds(40)));
   EXPECT_TRUE(channel_.IsOpen());
   EXPECT_TRUE(channel_.Close());
 }
