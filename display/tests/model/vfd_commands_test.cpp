@@ -66,6 +66,10 @@ TEST(DisplayNoritakeTest, Commands) {
                 "d",
        .rows = {"d"},
        .cursor = {0, 1}},
+      {.name = "initialize leaves vertical scroll mode",
+       .input = "\x12\x1bI\x1bH\x14" + Repeat('z', 20) + "n",
+       .rows = {"n", Repeat('z', 20)},
+       .cursor = {0, 1}},
       {.name = "unknown commands, horizontal scrolling and code page characters are listed",
        .input = "\x1bZ"
                 "a\x0c"
@@ -127,6 +131,10 @@ TEST(DisplayFutabaTest, Commands) {
        .input = "abc\x15\x1f"
                 "d",
        .rows = {"d"},
+       .cursor = {0, 1}},
+      {.name = "reset leaves vertical scroll mode",
+       .input = "\x12\x1f\x10\x14" + Repeat('z', 20) + "n",
+       .rows = {"n", Repeat('z', 20)},
        .cursor = {0, 1}},
       {.name = "unknown control codes are listed",
        .input = "\x01"

@@ -21,6 +21,7 @@
 #include "serial_channel.h"
 #include "serial_port.h"
 #include "support/com_port_server.h"
+#include "support/load_margin.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
 #include "support/tcp_server.h"
@@ -58,6 +59,12 @@ TEST(BacklogTest, BoundsRunFromTheStartOfWhatIsOnItsWay) {
       {"pieces back to back",
        {{96, milliseconds(0)}, {192, milliseconds(10)}, {9600, milliseconds(30)}, {1, seconds(5)}},
        9889,
+       milliseconds(0)},
+      // A piece before the backlog had time to leave at half the rate joins it, even after its
+      // time at the full rate.
+      {"after a short pause",
+       {{960, milliseconds(0)}, {96, milliseconds(1500)}},
+       1056,
        milliseconds(0)},
       // A piece after the backlog had time to leave at half the rate starts a new one.
       {"after a pause", {{960, milliseconds(0)}, {96, seconds(3)}}, 96, seconds(3)},
@@ -123,7 +130,7 @@ TEST_F(Ser2netDeliveryTest, AFrozenServerFailsTheWriteAtItsBound) {
   EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
   EXPECT_LE(written, bytes.size());
   EXPECT_GE(took, WriteTimeLimit(bytes.size(), 57600) - milliseconds(50));
-  EXPECT_LT(took, WriteAllowance(bytes.size(), 57600) + milliseconds(500));
+  EXPECT_LT(took, WriteAllowance(bytes.size(), 57600) + test::LoadMargin(milliseconds(500)));
   EXPECT_TRUE(channel.Close());
 }
 
@@ -140,6 +147,14 @@ TEST(FakeServerTest, AServerThatEndsTheConnectionBeforeTheCloseFailsIt) {
        [](int fd) {
          std::this_thread::sleep_for(milliseconds(400));
          test::SendAll(fd, "Port already in use\r\n");
+       }},
+      {"a raw server gone once it has read the text", "tcp",
+       [](int fd) {
+         for (size_t received = 0; received < 216;) {
+           const std::string some = test::ReadSome(fd);
+           if (some.empty()) break;
+           received += some.size();
+         }
        }},
       {"an RFC 2217 server gone after the write", "rfc2217",
        [](int fd) {
@@ -241,35 +256,52 @@ TEST(FakeServerTest, TheLineSettingsPutBackEveryPartOfTheFraming) {
   EXPECT_EQ(stop_size, static_cast<char>(telnet::kStopSizeOne));
 }
 
-// A server that reports a rate of 1 and refuses the one asked for: the writes are bounded by
-// the rate asked for. The server answers nothing after the rate.
+// A server that reports a rate of 1: the writes are bounded by the rate asked for, which the
+// server refuses, or without one by the rate for a port that cannot tell (300), never by the
+// server's. The server answers nothing after the rate.
 TEST(FakeServerTest, TheBoundIsTheRateAskedForNotTheServers) {
-  std::atomic<int> requests = 0;
-  test::TcpServer server(ComPortServer(
-      {.answer = [&](uint8_t command, const std::string& value) -> std::optional<std::string> {
-        if (++requests > 2) return std::nullopt;  // the open's query and the rate
-        return command == 1 ? "\0\0\0\x01"s : value;
-      }}));
-  SerialChannel channel;
-  ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
-      << channel.LastError().message();
-  EXPECT_FALSE(channel.SetBaudRate(9600));
-  EXPECT_EQ(channel.LastError(), NetworkError::kSettingRefused);
-  // Should the bound be that of 1 baud, the interrupt ends the write instead.
-  std::atomic<bool> ended = false;
-  std::thread watchdog([&] {
-    for (int i = 0; i < 200 && !ended; ++i) std::this_thread::sleep_for(milliseconds(50));
-    if (!ended) channel.Interrupt();
-  });
-  const std::string bytes(500, 'b');
-  const auto start = Clock::now();
-  EXPECT_FALSE(channel.Write(bytes.data(), bytes.size()));
-  const auto took = Clock::now() - start;
-  ended = true;
-  watchdog.join();
-  EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
-  EXPECT_LT(took, WriteAllowance(bytes.size(), 9600) + milliseconds(500));
-  EXPECT_TRUE(channel.Close());
+  struct Case {
+    const char* name;
+    uint32_t asked;  // 0: none
+    size_t count;    // about a second on the wire at the bound's rate
+    uint32_t bound;
+  };
+  const Case cases[] = {{"a rate asked for and refused", 9600, 1000, 9600},
+                        {"no rate asked for", 0, 30, kFallbackBaudRate}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The open's query, then the rate asked for.
+    const int answered = c.asked == 0 ? 1 : 2;
+    std::atomic<int> requests = 0;
+    test::TcpServer server(ComPortServer(
+        {.answer = [&](uint8_t command, const std::string& value) -> std::optional<std::string> {
+          if (++requests > answered) return std::nullopt;
+          return command == 1 ? "\0\0\0\x01"s : value;
+        }}));
+    SerialChannel channel;
+    ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
+        << channel.LastError().message();
+    if (c.asked != 0) {
+      EXPECT_FALSE(channel.SetBaudRate(c.asked));
+      EXPECT_EQ(channel.LastError(), NetworkError::kSettingRefused);
+    }
+    // Should the bound be that of 1 baud, the interrupt ends the write instead.
+    std::atomic<bool> ended = false;
+    std::thread watchdog([&] {
+      for (int i = 0; i < 300 && !ended; ++i) std::this_thread::sleep_for(milliseconds(50));
+      if (!ended) channel.Interrupt();
+    });
+    const std::string bytes(c.count, 'b');
+    const auto start = Clock::now();
+    EXPECT_FALSE(channel.Write(bytes.data(), bytes.size()));
+    const auto took = Clock::now() - start;
+    ended = true;
+    watchdog.join();
+    EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
+    EXPECT_GE(took, WriteTimeLimit(bytes.size(), c.bound) - milliseconds(50));
+    EXPECT_LT(took, WriteAllowance(bytes.size(), c.bound) + test::LoadMargin(milliseconds(500)));
+    EXPECT_TRUE(channel.Close());
+  }
 }
 
 }  // namespace

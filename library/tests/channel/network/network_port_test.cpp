@@ -24,6 +24,7 @@
 #include "network/telnet_codec.h"
 #include "serial_channel.h"
 #include "support/com_port_server.h"
+#include "support/eventually.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
 #include "support/tcp_server.h"
@@ -249,7 +250,9 @@ TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
     const char* name;
     test::TcpServer::Serve serve;
     std::error_code expected;
+    const char* scheme = "rfc2217";
   };
+  const std::error_code busy = std::make_error_code(std::errc::device_or_resource_busy);
   const Case cases[] = {
       {"SE without SB", Greeting("\xff\xfd\x2c\xff\xf0"), NetworkError::kBrokenTelnet},
       {"an undefined command", Greeting("\xff\x11"), NetworkError::kBrokenTelnet},
@@ -261,7 +264,11 @@ TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
       {"a rate in three bytes",
        ComPortServer({.answer = [](uint8_t, const std::string&) { return "\x00\x25\x80"s; }}),
        NetworkError::kBrokenTelnet},
-      {"hung up at once", [](int) {}, std::make_error_code(std::errc::device_or_resource_busy)},
+      {"hung up at once", [](int) {}, busy},
+      // A raw open has nothing to ask: it waits a while for a hang-up.
+      {"raw, hung up at once", [](int) {}, busy, "tcp"},
+      {"raw, hung up after 25 ms", [](int) { std::this_thread::sleep_for(milliseconds(25)); }, busy,
+       "tcp"},
       // Waits out the time for an answer.
       {"not Telnet at all", Greeting("HTTP/1.1 400 Bad Request\r\n\r\n"), NetworkError::kNoReply},
   };
@@ -269,7 +276,7 @@ TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
     SCOPED_TRACE(c.name);
     test::TcpServer server(c.serve);
     SerialChannel channel;
-    EXPECT_FALSE(channel.OpenDevicePath(server.Address("rfc2217").c_str()));
+    EXPECT_FALSE(channel.OpenDevicePath(server.Address(c.scheme).c_str()));
     EXPECT_EQ(channel.LastError(), c.expected) << channel.LastError().message();
     EXPECT_FALSE(channel.IsOpen());
   }
@@ -307,53 +314,84 @@ TEST(FakeServerTest, NonsenseDuringAWriteFailsTheWrite) {
   EXPECT_TRUE(channel.Close());
 }
 
-// A server that stops reading: the write ends within its allowance, and the bytes not taken are
-// dropped with the connection rather than sent later. The count is of data: over RFC 2217 every
-// 0xFF goes twice on the wire, and counts once. The rate is high only to keep the allowance
-// short; a raw port does not carry it.
-TEST(FakeServerTest, AWriteToAServerThatStopsReadingTimesOutAndIsCut) {
+// A server that stops reading: the write ends within its allowance, or at an interrupt, and the
+// bytes not taken are dropped with the connection rather than sent later. The count is of what
+// the server took up to the end, also what it took after the last piece went to the socket: the
+// server takes 100,000 bytes, stops, takes one read more a moment later and stops again. The
+// text is more than the socket holds, so the write is still handing bytes over then. The count
+// is of data: over RFC 2217 every 0xFF goes twice on the wire, and counts once. The rate is high
+// only to keep the allowance short; a raw port does not carry it.
+TEST(FakeServerTest, AWriteToAServerThatStopsReadingIsCutWhenItTimesOutOrIsStopped) {
   struct Case {
     const char* scheme;
     char byte;
+    bool interrupted;
   };
-  for (const Case& c : {Case{"tcp", 't'}, Case{"rfc2217", '\xff'}}) {
-    SCOPED_TRACE(c.scheme);
+  for (const Case& c : {Case{"tcp", 't', false}, Case{"rfc2217", '\xff', false},
+                        Case{"tcp", 't', true}, Case{"rfc2217", '\xff', true}}) {
+    SCOPED_TRACE(std::string(c.scheme) + (c.interrupted ? ", interrupted" : ", timed out"));
     std::promise<size_t> server_saw;  // the data bytes that came, in all
-    std::atomic<bool> timed_out = false;
+    std::atomic<bool> ended = false;
+    std::atomic<bool> stopped = false;  // the server has taken its last read before the end
     test::TcpServer server(
         [&](int fd) {
           auto hold = [&] {
-            while (!timed_out) std::this_thread::sleep_for(milliseconds(10));
+            while (!ended) std::this_thread::sleep_for(milliseconds(10));
+          };
+          int reads_after_the_first_stop = -1;
+          // Called after each read with the data bytes so far.
+          auto after_read = [&](size_t data_bytes) {
+            if (reads_after_the_first_stop == -1 && data_bytes >= 100'000) {
+              reads_after_the_first_stop = 0;
+              std::this_thread::sleep_for(milliseconds(200));
+            } else if (reads_after_the_first_stop == 0) {
+              reads_after_the_first_stop = 1;
+              // Once the system has acknowledged what came for that read (it may delay an
+              // acknowledgement by up to 200 ms), the server takes nothing more.
+              std::this_thread::sleep_for(milliseconds(300));
+              stopped = true;
+              hold();
+            }
           };
           size_t received = 0;
           if (c.byte == 't') {
-            hold();
-            for (std::string bytes; !(bytes = ReadSome(fd)).empty();) received += bytes.size();
+            for (std::string bytes; !(bytes = ReadSome(fd)).empty();) {
+              received += bytes.size();
+              after_read(received);
+            }
           } else {
             test::ServeComPort(fd, {.after_read = [&](size_t data_bytes) {
                                  received = data_bytes;
-                                 if (data_bytes >= 100'000) hold();
+                                 after_read(data_bytes);
                                }});
           }
           server_saw.set_value(received);
         },
         4096);
-    const RaiseOnExit release(timed_out);
+    const RaiseOnExit release(ended);
     SerialChannel channel;
     ASSERT_TRUE(channel.OpenDevicePath(server.Address(c.scheme).c_str()))
         << channel.LastError().message();
-    ASSERT_TRUE(channel.SetBaudRate(20'000'000));
-    const std::string bytes(1 << 20, c.byte);
+    ASSERT_TRUE(channel.SetBaudRate(200'000'000));
+    std::thread interrupter([&] {
+      if (!c.interrupted) return;
+      test::Eventually([&] { return stopped || ended; });
+      channel.Interrupt();
+    });
+    const std::string bytes(8 << 20, c.byte);
     size_t written = bytes.size();
     EXPECT_FALSE(channel.Write(bytes.data(), bytes.size(), &written));
-    timed_out = true;
-    EXPECT_EQ(channel.LastError(), std::errc::timed_out) << channel.LastError().message();
+    ended = true;
+    interrupter.join();
+    EXPECT_EQ(channel.LastError(),
+              c.interrupted ? std::errc::operation_canceled : std::errc::timed_out)
+        << channel.LastError().message();
+    EXPECT_TRUE(stopped) << "the server had not stopped by the write's end";
     EXPECT_LT(written, bytes.size());
     std::future<size_t> saw = server_saw.get_future();
     ASSERT_EQ(saw.wait_for(seconds(60)), std::future_status::ready);
     const size_t received = saw.get();
-    EXPECT_LT(received, bytes.size());
-    EXPECT_GE(received, written);
+    EXPECT_EQ(received, written);
     EXPECT_TRUE(channel.Close());
   }
 }
