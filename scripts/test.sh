@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Linux build, the two sanitizer builds (address and undefined behaviour; threads), the
 # fuzzing build and both Windows builds, and runs every test: the Linux tests directly, the
-# Windows tests under Wine, each build through its workflow preset (configure, build, test, and for
-# the Linux and Windows builds the packages, which their tests have built, linted, installed and
-# removed already). The 32-bit Windows programs run where the machine executes 32-bit x86
+# Windows tests under Wine, each build through its workflow preset (configure, build, for the
+# Linux and Windows builds the packages, then test: a failing test fails the build's workflow and
+# this script, but its packages are made already; the tests build, lint, install and remove
+# packages of their own). The 32-bit Windows programs run where the machine executes 32-bit x86
 # programs; elsewhere their tests are skipped with the reason, and the rest of that build is
 # still built, packaged and checked.
 set -euo pipefail
