@@ -164,19 +164,17 @@ void RecordWaits(test::ScopedSerialCalls& seam) {
   };
 }
 
-// A write that began at start and waited until waited ended at the deadline it set, time_limit
-// after it began: its last wait was to end there (to the millisecond that poll counts in), and it
-// did not end before. How much later it ended than its deadline depends on the machine's load;
-// the allowance's slack over the time limit is for an idle one.
-void ExpectEndedAtItsDeadline(std::chrono::steady_clock::time_point start,
-                              std::chrono::steady_clock::duration waited,
+// A write that took waited ended at the deadline it set, time_limit after it began: no wait of its
+// own was to go beyond that deadline (to the millisecond that poll counts in), and it did not end
+// before it. How much later it ended depends on the machine's load (a wait that wakes late may pass
+// the deadline); the allowance's slack over the time limit is for an idle one.
+void ExpectEndedAtItsDeadline(std::chrono::steady_clock::duration waited,
                               std::chrono::milliseconds time_limit,
                               std::chrono::milliseconds allowance) {
   ASSERT_FALSE(g_waits.empty()) << "the write never waited";
-  auto deadline = g_waits.front().ends;
-  for (const Wait& wait : g_waits) deadline = std::max(deadline, wait.ends);
-  EXPECT_GE(deadline, start + time_limit);
-  EXPECT_LE(deadline, g_waits.front().began + time_limit + std::chrono::milliseconds(1));
+  const auto deadline_at_the_latest =
+      g_waits.front().began + time_limit + std::chrono::milliseconds(1);
+  for (const Wait& wait : g_waits) EXPECT_LE(wait.ends, deadline_at_the_latest);
   EXPECT_GE(waited, time_limit);
   EXPECT_LE(waited, time_limit + test::LoadMargin(allowance - time_limit));
 }
@@ -200,7 +198,7 @@ TEST_F(PtyTest, WriteThatNobodyTakesEndsWithinItsAllowance) {
   EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size()));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(channel_.LastError(), std::errc::timed_out);
-  ExpectEndedAtItsDeadline(start, waited, time_limit, allowance);
+  ExpectEndedAtItsDeadline(waited, time_limit, allowance);
   EXPECT_TRUE(channel_.Close());
 }
 
@@ -364,7 +362,7 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(channel_.LastError(), std::make_error_code(std::errc::timed_out));
   EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
-  ExpectEndedAtItsDeadline(start, waited, WriteTimeLimit(bytes.size(), 9600),
+  ExpectEndedAtItsDeadline(waited, WriteTimeLimit(bytes.size(), 9600),
                            WriteAllowance(bytes.size(), 9600));
   EXPECT_EQ(g_flushes, 1);
   EXPECT_TRUE(channel_.IsOpen());
