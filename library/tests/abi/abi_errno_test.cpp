@@ -16,6 +16,7 @@
 #include "loaded_library.h"
 #include "ole_text.h"
 #include "sends.h"
+#include "support/com_port_server.h"
 #include "support/forked_process.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
@@ -94,6 +95,9 @@ TEST_F(ErrnoTest, AFailedNetworkOpenSaysWhy) {
   const test::RaiseOnExit end_silence(done);
   // A server that hangs up at once, as one that serves another client does.
   test::TcpServer hanging_up([](int) {});
+  // Telnet servers that refuse the COM port option, and one that talks nonsense.
+  test::TcpServer no_com_port(test::Greeting(std::string("\xff\xfd\x00\xff\xfe\x2c", 6)));
+  test::TcpServer nonsense(test::Greeting("\xff\x11"));
   struct Case {
     std::string address;
     int expected;
@@ -105,6 +109,8 @@ TEST_F(ErrnoTest, AFailedNetworkOpenSaysWhy) {
       {"tcp://no-such-host.invalid:4001", ENXIO},
       {silent.Address("rfc2217"), ETIMEDOUT},
       {hanging_up.Address("rfc2217"), EBUSY},
+      {no_com_port.Address("rfc2217"), EPROTONOSUPPORT},
+      {nonsense.Address("rfc2217"), EPROTO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);

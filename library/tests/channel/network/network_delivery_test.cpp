@@ -4,6 +4,7 @@
 // or not at all, or stop reading.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 
@@ -155,6 +156,13 @@ TEST(FakeServerTest, AServerThatEndsTheConnectionBeforeTheCloseFailsIt) {
            if (some.empty()) break;
            received += some.size();
          }
+       }},
+      // Its system acknowledged the text, but the server never read it: it drops it with a
+      // reset when the client ends the connection.
+      {"a raw server that drops what it has not read at the close", "tcp",
+       [](int fd) {
+         pollfd client_ended{fd, POLLRDHUP, 0};
+         poll(&client_ended, 1, 60'000);
        }},
       {"an RFC 2217 server gone after the write", "rfc2217",
        [](int fd) {
