@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "ole_text.h"
 #include "sends.h"
 #include "support/com_port_server.h"
+#include "support/eventually.h"
 #include "support/forked_process.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
@@ -134,6 +136,26 @@ TEST_F(ErrnoTest, ASendOverAConnectionThatTheServerEndedSaysSo) {
   std::this_thread::sleep_for(200ms);
   errno = EDOM;
   Library().ser_send_bv(CallerText("<65>text").get());
+  EXPECT_EQ(errno, ECONNRESET) << Described(errno);
+}
+
+// A raw TCP server that ends the connection once it has read the text, before the close: the
+// text may not have left its port, so the close fails (and releases the port all the same).
+TEST_F(ErrnoTest, ACloseAfterTheServerEndedTheConnectionSaysSo) {
+  std::atomic<bool> gone = false;
+  test::TcpServer server([&](int fd) {
+    test::ReadSome(fd);
+    shutdown(fd, SHUT_RDWR);
+    gone = true;
+  });
+  const ScopedPortMapping com8(8, server.Address("tcp"));
+  ASSERT_EQ(Library().ser_open(8, 9600), -1);
+  errno = EDOM;
+  Library().ser_rawsend_bv(CallerText("text").get());
+  ASSERT_EQ(errno, 0) << Described(errno);
+  ASSERT_TRUE(test::Eventually([&] { return gone.load(); }));
+  errno = EDOM;
+  EXPECT_EQ(Library().ser_close(), -1);
   EXPECT_EQ(errno, ECONNRESET) << Described(errno);
 }
 

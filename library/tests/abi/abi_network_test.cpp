@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <atomic>
 #include <string>
 
 #include "loaded_library.h"
 #include "ole_text.h"
+#include "support/com_port_server.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
@@ -35,6 +37,32 @@ TEST(NetworkPortAbiTest, OpensThroughRfc2217AtTheRateWith8N1AndSendsEveryByte) {
   // Read before the close: ser2net flushes its port when the client goes.
   EXPECT_EQ(device.Read(8), "\x0cHi\xff\0\xff\r\n"s);
   EXPECT_EQ(Library().ser_close(), -1);
+}
+
+// A server that keeps its port at 9600 whatever it is asked, at 7 data bits, even parity and two
+// stop bits to begin with: the open succeeds all the same and puts back every part of 8N1.
+TEST(NetworkPortAbiTest, AnOpenWhoseRateTheServerRefusesStillSetsTheFraming) {
+  std::atomic<char> data_size = 7;
+  std::atomic<char> parity = 3;     // even
+  std::atomic<char> stop_size = 2;  // two
+  {
+    test::TcpServer server(
+        test::ComPortServer({.answer = [&](uint8_t command, const std::string& value) {
+          if (command == 1) return "\0\0\x25\x80"s;
+          std::atomic<char>* setting = command == 2   ? &data_size
+                                       : command == 3 ? &parity
+                                       : command == 4 ? &stop_size
+                                                      : nullptr;
+          if (setting != nullptr && value.size() == 1 && value[0] != 0) *setting = value[0];
+          return value;
+        }}));
+    const ScopedPortMapping com5(5, server.Address("rfc2217"));
+    EXPECT_EQ(Library().ser_open(5, 2400), -1);
+    EXPECT_EQ(Library().ser_close(), -1);
+  }
+  EXPECT_EQ(data_size, 8);
+  EXPECT_EQ(parity, 1);  // none
+  EXPECT_EQ(stop_size, 1);
 }
 
 TEST(NetworkPortAbiTest, APortNobodyServesDoesNotOpen) {
