@@ -158,11 +158,12 @@ TEST(FakeServerTest, AServerThatEndsTheConnectionBeforeTheCloseFailsIt) {
          }
        }},
       // Its system acknowledged the text, but the server never read it: it drops it with a
-      // reset when the client ends the connection.
+      // reset a moment after the client ends the connection.
       {"a raw server that drops what it has not read at the close", "tcp",
        [](int fd) {
          pollfd client_ended{fd, POLLRDHUP, 0};
          poll(&client_ended, 1, 60'000);
+         std::this_thread::sleep_for(milliseconds(100));
        }},
       {"an RFC 2217 server gone after the write", "rfc2217",
        [](int fd) {
