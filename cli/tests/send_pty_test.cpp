@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/load_margin.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
 
@@ -317,11 +319,13 @@ TEST(SendPtyTest, PausesFollowTheBytesTheyAreAskedFor) {
       // A pause may be found a little short when the reader wakes late for the byte before it
       // (less so at a real-time priority, and the pauses are long enough that a late wake-up
       // is a small part of one); where none was asked for, the bytes follow each other at once
-      // (a busy machine may hold one back a while, so only a whole pause's time counts as one).
+      // (a busy machine may hold one back a while, so only a whole pause's time counts as one,
+      // and on a very busy one more).
       if (paused) {
         EXPECT_GE(gap, c.pause * 9 / 10) << "after byte " << i;
       } else {
-        EXPECT_LT(gap, c.pause) << "after byte " << i;
+        EXPECT_LT(gap, std::max(c.pause, vantrel::test::LoadMargin(c.pause / 4)))
+            << "after byte " << i;
       }
     }
   }

@@ -142,17 +142,22 @@ TEST_F(ErrnoTest, ASendOverAConnectionThatTheServerEndedSaysSo) {
 // A raw TCP server that ends the connection once it has read the text, before the close: the
 // text may not have left its port, so the close fails (and releases the port all the same).
 TEST_F(ErrnoTest, ACloseAfterTheServerEndedTheConnectionSaysSo) {
+  std::atomic<bool> sent = false;
   std::atomic<bool> gone = false;
   test::TcpServer server([&](int fd) {
     test::ReadSome(fd);
+    // The send ends once the server's system has the text; the server ends the connection after.
+    while (!sent) std::this_thread::sleep_for(10ms);
     shutdown(fd, SHUT_RDWR);
     gone = true;
   });
+  const test::RaiseOnExit end(sent);
   const ScopedPortMapping com8(8, server.Address("tcp"));
   ASSERT_EQ(Library().ser_open(8, 9600), -1);
   errno = EDOM;
   Library().ser_rawsend_bv(CallerText("text").get());
   ASSERT_EQ(errno, 0) << Described(errno);
+  sent = true;
   ASSERT_TRUE(test::Eventually([&] { return gone.load(); }));
   errno = EDOM;
   EXPECT_EQ(Library().ser_close(), -1);
