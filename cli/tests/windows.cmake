@@ -28,6 +28,12 @@ vantrel_add_program_test(
   --ser2net ${VANTREL_SER2NET})
 set_tests_properties(vantrel_exe_send PROPERTIES RESOURCE_LOCK wineprefix)
 
+# Ctrl-C in the middle of a write that nothing takes, through a COM port and a raw tcp:// server.
+vantrel_add_program_test(
+  vantrel_exe_stop ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows_stop_test.py
+  --wine-run ${wine_run} --wine-prefix ${VANTREL_WINEPREFIX} --vantrel $<TARGET_FILE:vantrel>)
+set_tests_properties(vantrel_exe_stop PROPERTIES RESOURCE_LOCK wineprefix)
+
 # The ports from the registry and their table, and the Win32 errors of a port.
 add_executable(vantrel_windows_cli_test windows_cli_test.cpp)
 target_link_libraries(vantrel_windows_cli_test PRIVATE vantrel_cli GTest::gtest_main

@@ -162,10 +162,17 @@ def test_missing_ports(wine, work):
          b"vantrel: \\\\.\\COM31: no such device\n"),
         (["send", "-p", "3", "text"], 8, b"vantrel: COM3: not a serial device\n"),
     ]
+    # A path where nothing is, in a folder that is there: refused, and no file made there (the
+    # library opens with OPEN_ALWAYS, which would make one; the command line does not).
+    nothing = os.path.join(work, "no-such-device")
+    windows_path = "Z:" + nothing.replace("/", "\\")
+    cases.append((["send", "--device", windows_path, "text"], 5,
+                  f"vantrel: {windows_path}: no such device\n".encode()))
     for args, expected_status, expected_err in cases:
         status, _, err = wine.run(args, {})
         check(status == expected_status and err.startswith(expected_err),
               f"{args[1:3]}: status {expected_status}, {expected_err!r} ({status}, {err!r})")
+    check(not os.path.exists(nothing), "a path where nothing is: no file is made there")
 
 
 def test_a_stalled_port_is_bounded(wine, work):

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <system_error>
 
+#include "port_wake.h"
+
 namespace vantrel {
 
 class PortInterrupt {
@@ -29,16 +31,16 @@ class PortInterrupt {
   // signalled; a wait that wakes and finds nothing to take waits on.
   bool Take() noexcept;
 
-  // What a port's waits poll for POLLIN besides their own descriptor: readable once an
-  // interrupt is asked for (Linux: an eventfd). -1 where the platform has no wake, which poll
-  // passes over.
-  int wake() const noexcept { return wake_.load(); }
+  // What a port's waits include besides their own descriptors or handles (port_wake.h):
+  // signalled once an interrupt is asked for, until Take. kNoWake before MakeWake.
+  PortWake wake() const noexcept { return wake_.load(); }
 
  private:
-  static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+  static_assert(std::atomic<bool>::is_always_lock_free &&
+                    std::atomic<PortWake>::is_always_lock_free,
                 "a signal handler may touch only lock-free atomics");
   std::atomic<bool> requested_{false};
-  std::atomic<int> wake_{-1};
+  std::atomic<PortWake> wake_{kNoWake};
 };
 
 }  // namespace vantrel

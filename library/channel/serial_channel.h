@@ -83,8 +83,8 @@ class SerialChannel {
   // holds of it, as a timed-out write does, and its written says how many bytes the driver took;
   // an interrupted open leaves the channel closed, an interrupted Close releases the port all
   // the same. Callable from any thread and from a signal handler: it takes no lock and
-  // allocates nothing. On Windows it does not yet reach a write in progress, which ends by its
-  // deadline; it ends the next operation there.
+  // allocates nothing. On Windows, a write of the library VNTRLK05.DLL, which keeps a synchronous
+  // handle, ends by its deadline, and the interrupt ends the next operation (serial_port.h).
   void Interrupt() noexcept;
 
   // Whether a port is open.

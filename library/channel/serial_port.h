@@ -27,16 +27,22 @@
 //   take it. An interrupt that comes after the operation in progress has done its last wait ends
 //   the next one. An interrupted write discards what the driver still holds of it, as a
 //   timed-out write does, and reports how many bytes the driver took: the posix port flushes
-//   the driver's output (tcflush), the network port cuts the connection, as it does for any
-//   operation that an interrupt ends midway (its conversation with the server is out of step
-//   then). An interrupted Close still releases the port.
+//   the driver's output (tcflush), the Win32 port purges the driver's output queue (PurgeComm),
+//   the network port cuts the connection, as it does for any operation that an interrupt ends
+//   midway (its conversation with the server is out of step then). An interrupted Close still
+//   releases the port.
 //
-//   On Linux the wake is an eventfd that the channel makes at its first open and keeps for its
-//   whole life, so that no signal handler writes to a closed descriptor; every wait of the posix
-//   port (for room in the driver, for the driver to send) and of the network port (the name
-//   lookup, the connection, every answer and acknowledgement) polls it. On Windows the back-end
-//   has no wake yet: there the interrupt is checked by the channel before each operation, and a
-//   write in progress ends by its deadline.
+//   The wake is what every wait of a port waits on besides its own descriptors or handles
+//   (port_wake.h), made by the channel at its first open and kept for its whole life, so that no
+//   signal handler or other thread signals a wake that is gone: an eventfd on Linux, an event on
+//   Windows. On Linux every wait of the posix port (for room in the driver, for the driver to
+//   send) and of the network port (the name lookup, the connection, every answer and
+//   acknowledgement) polls it. On Windows every wait of the network port waits on it with its
+//   socket's event (WSAEventSelect) or the name lookup's, and the command line's COM port writes
+//   with overlapped I/O and waits on it with the write's event, cancelling the write
+//   (CancelIoEx) when it wakes; the library VNTRLK05.DLL writes with one synchronous WriteFile,
+//   which its write time-out alone ends, and offers its callers no interrupt
+//   (win32/device_access_win32.h).
 #pragma once
 
 #include <chrono>

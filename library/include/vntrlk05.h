@@ -48,7 +48,12 @@
  * take turns, each whole: the bytes of one send go out together, never mixed with another send's,
  * and SER_OPEN applies all its settings before another call reaches the port. SER_CLOSE during
  * another thread's send waits for that send to end. A variable passed to SER_SEND or SER_RAWSEND
- * is the caller's to keep from other threads during the call. */
+ * is the caller's to keep from other threads during the call.
+ *
+ * Unloading: the library never closes its port by itself, not even when it is unloaded
+ * (FreeLibrary, dlclose) or the process detaches from it. A port left open then stays held, and
+ * can be opened again neither by this process nor by another, until the process ends. A caller
+ * that unloads the library calls SER_CLOSE first. */
 #ifndef VNTRLK05_H
 #define VNTRLK05_H
 

@@ -132,7 +132,11 @@ std::error_code NetworkSerialPort::Finish() {
   }
   // The server's end that came before the client's is no answer to it.
   if (const std::error_code error = TakeIn()) return error;
-  return AwaitHangUp(socket_, Clock::now() + kClosingTime, interrupt_);
+  const std::error_code error = AwaitHangUp(socket_, Clock::now() + kClosingTime, interrupt_);
+  // Over RFC 2217 the server's answer has shown that it took every byte: a hang-up that does not
+  // come in time fails only a raw port whose delivery nothing else shows (Windows).
+  if (error == kTimedOut && Rfc2217()) return {};
+  return error;
 }
 
 }  // namespace vantrel

@@ -50,7 +50,10 @@ std::error_code ConnectionError(Socket socket);
 // turn, until deadline, or until an interrupt: what is read is dropped, so that nothing unread
 // turns the close into a reset. Returns kCancelled when an interrupt ended the wait,
 // NetworkError::kConnectionClosed when the server reset the connection (dropping what it had not
-// read), nothing otherwise. The socket stays open.
+// read), kTimedOut (Windows only) when the server did not hang up by deadline and the system does
+// not show that it acknowledged the end of the sending side (so every byte before it), nothing
+// otherwise. On Linux a write has waited until every byte was acknowledged already. The socket
+// stays open.
 std::error_code AwaitHangUp(Socket socket, Clock::time_point deadline, PortInterrupt& interrupt);
 
 // Closes socket at once with a reset: what it still holds for the server is dropped, not sent.

@@ -23,11 +23,11 @@ void Signal(int wake) noexcept {
 }  // namespace
 
 PortInterrupt::~PortInterrupt() {
-  if (const int wake = wake_.load(); wake != -1) close(wake);
+  if (const int wake = wake_.load(); wake != kNoWake) close(wake);
 }
 
 std::error_code PortInterrupt::MakeWake() {
-  if (wake_.load() != -1) return {};
+  if (wake_.load() != kNoWake) return {};
   const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake == -1) return Errno(errno);
   wake_.store(wake);
@@ -40,11 +40,11 @@ std::error_code PortInterrupt::MakeWake() {
 
 void PortInterrupt::Request() noexcept {
   requested_.store(true);
-  if (const int wake = wake_.load(); wake != -1) Signal(wake);
+  if (const int wake = wake_.load(); wake != kNoWake) Signal(wake);
 }
 
 bool PortInterrupt::Take() noexcept {
-  if (const int wake = wake_.load(); wake != -1) {
+  if (const int wake = wake_.load(); wake != kNoWake) {
     uint64_t count = 0;
     static_cast<void>(read(wake, &count, sizeof count));  // non-blocking: one read empties it
   }

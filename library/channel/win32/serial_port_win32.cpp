@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "serial_port.h"
+#include "win32/device_access_win32.h"
 
 namespace vantrel {
 namespace {
@@ -35,7 +36,8 @@ std::error_code Win32Error(DWORD error) {
 
 class Win32SerialPort final : public SerialPort {
  public:
-  explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
+  Win32SerialPort(HANDLE handle, PortInterrupt& interrupt)
+      : handle_(handle), interrupt_(interrupt) {}
 
   std::error_code SetBaudRate(uint32_t baud_rate) override {
     return ChangeState([&](DCB& state) { state.BaudRate = baud_rate; });
@@ -111,6 +113,7 @@ class Win32SerialPort final : public SerialPort {
   }
 
   HANDLE handle_;
+  PortInterrupt& interrupt_;  // the channel's, whose event a write waits on (the program's)
   // The port's time-outs before the channel first bounded a write, put back at close.
   COMMTIMEOUTS previous_timeouts_{};
   bool timeouts_changed_ = false;
@@ -126,24 +129,31 @@ std::error_code Win32SerialPort::Write(const void* bytes, size_t count, size_t& 
   DCB state{};
   state.DCBlength = sizeof state;
   COMMTIMEOUTS timeouts{};
+  DWORD limit = INFINITE;
   if (Guarded([&] { GetCommState(handle_, &state); }) == 0 && state.BaudRate != 0 &&
       Guarded([&] { GetCommTimeouts(handle_, &timeouts); }) == 0) {
     if (!timeouts_changed_) previous_timeouts_ = timeouts;
-    const auto limit = WriteTimeLimit(count, state.BaudRate).count();
+    const auto limit_ms = WriteTimeLimit(count, state.BaudRate).count();
+    limit = limit_ms < MAXDWORD ? static_cast<DWORD>(limit_ms) : MAXDWORD - 1;
     timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = limit < MAXDWORD ? static_cast<DWORD>(limit) : MAXDWORD;
+    timeouts.WriteTotalTimeoutConstant = limit;
     if (Guarded([&] { SetCommTimeouts(handle_, &timeouts); }) == 0) timeouts_changed_ = true;
   }
 
   DWORD taken = 0;
-  const DWORD error =
-      Guarded([&] { WriteFile(handle_, bytes, static_cast<DWORD>(count), &taken, nullptr); });
+  const DWORD error = Guarded([&] {
+    SetLastError(
+        WriteToDevice(handle_, bytes, static_cast<DWORD>(count), limit, interrupt_, taken));
+  });
   written = taken;
-  if (error == ERROR_SEM_TIMEOUT || error == WAIT_TIMEOUT || (error == 0 && taken != count)) {
-    // A write time-out ends the write with what the driver took so far. The caller is told that
-    // the text failed, so the rest of it must not go out later, ahead of the next text.
+  const bool timed_out =
+      error == ERROR_SEM_TIMEOUT || error == WAIT_TIMEOUT || (error == 0 && taken != count);
+  if (timed_out || error == ERROR_OPERATION_ABORTED) {
+    // A write time-out or an interrupt ends the write with what the driver took so far. The
+    // caller is told that the text failed, so the rest of it must not go out later, ahead of the
+    // next text.
     Guarded([&] { PurgeComm(handle_, PURGE_TXCLEAR); });
-    return std::make_error_code(std::errc::timed_out);
+    return timed_out ? kTimedOut : kCancelled;
   }
   if (error != 0) return Win32Error(error);
   return {};
@@ -151,23 +161,23 @@ std::error_code Win32SerialPort::Write(const void* bytes, size_t count, size_t& 
 
 }  // namespace
 
-// The port has no wake yet: the channel checks the interrupt before each operation, and a write
-// ends by its deadline.
-std::unique_ptr<SerialPort> OpenDevicePort(const char* device_path, PortInterrupt&,
+// How the device is opened, and whether a write waits on the interrupt, is this library's
+// (win32/device_access_win32.h).
+std::unique_ptr<SerialPort> OpenDevicePort(const char* device_path, PortInterrupt& interrupt,
                                            std::error_code& error) {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  // Share mode 0: a port that any handle holds cannot be opened again. Not overlapped: every
-  // later call on the handle is synchronous.
+  const DeviceOpening opening = DeviceOpeningForThisLibrary();
+  // Share mode 0: a port that any handle holds cannot be opened again.
   const DWORD open_error = Guarded([&] {
-    handle = CreateFileA(device_path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = CreateFileA(device_path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, opening.creation,
+                         opening.flags, nullptr);
   });
   // The handle alone decides: OPEN_ALWAYS leaves ERROR_ALREADY_EXISTS behind on success.
   if (handle == INVALID_HANDLE_VALUE) {
     error = Win32Error(open_error);
     return nullptr;
   }
-  return std::make_unique<Win32SerialPort>(handle);
+  return std::make_unique<Win32SerialPort>(handle, interrupt);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,6 @@
-// The TCP side of the network back-end on Windows (tcp_connection.h), through Winsock. A wait
-// watches its socket with select in short slices and looks at the interrupt between them: the
-// interrupt here is a flag without a handle to wait on, and a slice bounds how late it is seen.
+// The TCP side of the network back-end on Windows (tcp_connection.h), through Winsock. Every wait
+// waits on an event of its own together with the interrupt's (port_interrupt.h): the socket's
+// events reach it through WSAEventSelect, a name lookup's end through the lookup's thread.
 
 // The headers declare SIO_TCP_INFO for Windows 10 1703 on; the program asks for it at run time
 // and does without where the system refuses it.
@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,9 +26,6 @@
 namespace vantrel {
 namespace {
 
-// How long a wait sleeps before it looks at the interrupt again.
-constexpr auto kSlice = std::chrono::milliseconds(10);
-
 // Winsock is started once, at the first connection, and left to the process's end.
 std::error_code StartWinsock() {
   static const int result = [] {
@@ -43,10 +39,72 @@ std::error_code LastSocketError() {
   return SocketError(WSAGetLastError());
 }
 
+// What the system tells of the connection (SIO_TCP_INFO, Windows 10 1703 on), or false where it
+// does not (older systems, Wine).
+bool TcpInfo(Socket socket, TCP_INFO_v0& info) {
+  DWORD version = 0;
+  DWORD returned = 0;
+  return WSAIoctl(socket, SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &returned,
+                  nullptr, nullptr) == 0;
+}
+
+// The connection's end is acknowledged once it has gone on from FIN_WAIT_1.
+bool EndAcknowledged(Socket socket) {
+  TCP_INFO_v0 info{};
+  return TcpInfo(socket, info) &&
+         (info.State == TCPSTATE_FIN_WAIT_2 || info.State == TCPSTATE_TIME_WAIT);
+}
+
 struct AddressListFree {
   void operator()(addrinfo* list) const { freeaddrinfo(list); }
 };
 using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
+
+// The milliseconds from now until deadline, for a wait of the system's: 0 once it has passed,
+// rounded up, never INFINITE.
+DWORD MillisecondsUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
+}
+
+// Waits until ready is signalled, until deadline, or until an interrupt is taken. Returns
+// empty, kTimedOut, kCancelled, or the system's error.
+std::error_code WaitWithInterrupt(HANDLE ready, Clock::time_point deadline,
+                                  PortInterrupt& interrupt) {
+  HANDLE waits[] = {ready, interrupt.wake()};
+  const DWORD count = waits[1] == kNoWake ? 1 : 2;
+  while (true) {
+    if (interrupt.Take()) return kCancelled;
+    const DWORD woken = WaitForMultipleObjects(count, waits, FALSE, MillisecondsUntil(deadline));
+    if (woken == WAIT_OBJECT_0) return {};
+    if (woken == WAIT_TIMEOUT) return kTimedOut;
+    if (woken == WAIT_FAILED) return {static_cast<int>(GetLastError()), std::system_category()};
+    // The interrupt's wake: taken at the top, or left over from one already taken.
+  }
+}
+
+// What socket has of events now, without waiting: true with revents set when it has any. select
+// rather than WSAPoll: before Windows 10 2004, WSAPoll did not report a connection that failed.
+bool EventsNow(Socket socket, short events, short& revents, std::error_code& error) {
+  fd_set readable, writable, failed;
+  FD_ZERO(&readable);
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  if ((events & POLLIN) != 0) FD_SET(socket, &readable);
+  if ((events & POLLOUT) != 0) FD_SET(socket, &writable);
+  FD_SET(socket, &failed);  // a connection that failed
+  timeval now{0, 0};
+  const int ready = select(0, &readable, &writable, &failed, &now);
+  if (ready == SOCKET_ERROR) {
+    error = LastSocketError();
+    return false;
+  }
+  // A socket whose server has gone is readable: the receive that follows tells.
+  revents = static_cast<short>((FD_ISSET(socket, &readable) ? POLLIN : 0) |
+                               (FD_ISSET(socket, &writable) ? POLLOUT : 0) |
+                               (FD_ISSET(socket, &failed) ? POLLERR : 0));
+  return ready > 0;
+}
 
 // A lookup of the host's addresses. getaddrinfo cannot be bounded in time, so it runs in a thread
 // of its own, which a lookup given up on leaves to finish alone: the state they share lives until
@@ -54,9 +112,15 @@ using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
 // builds this back-end on Windows (the library opens COM ports alone), so no thread of it can
 // outlive the code it runs.
 struct Lookup {
-  std::mutex lock;
-  std::condition_variable finished;
-  bool done = false;
+  Lookup() : finished(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Lookup() {
+    if (finished != nullptr) CloseHandle(finished);
+  }
+  Lookup(const Lookup&) = delete;
+  Lookup& operator=(const Lookup&) = delete;
+
+  const HANDLE finished;  // set by the thread once the result is there
+  std::mutex lock;        // guards what follows
   bool abandoned = false;
   int result = EAI_FAIL;
   AddressList found;
@@ -65,6 +129,7 @@ struct Lookup {
 std::error_code Resolve(const NetworkAddress& address, Clock::time_point deadline,
                         PortInterrupt& interrupt, AddressList& found) {
   auto lookup = std::make_shared<Lookup>();
+  if (lookup->finished == nullptr) return NetworkError::kHostNotFound;
   try {
     std::thread([lookup, host = address.host, service = address.port] {
       addrinfo hints{};
@@ -78,20 +143,16 @@ std::error_code Resolve(const NetworkAddress& address, Clock::time_point deadlin
       if (lookup->abandoned) return;
       lookup->result = result;
       lookup->found = std::move(owned);
-      lookup->done = true;
-      lookup->finished.notify_one();
+      SetEvent(lookup->finished);
     }).detach();
   } catch (const std::system_error&) {
     return NetworkError::kHostNotFound;
   }
-  std::unique_lock<std::mutex> hold(lookup->lock);
-  while (!lookup->done) {
-    const bool cancelled = interrupt.Take();
-    if (cancelled || Clock::now() >= deadline) {
-      lookup->abandoned = true;
-      return cancelled ? kCancelled : NetworkError::kHostNotFound;
-    }
-    lookup->finished.wait_until(hold, std::min(deadline, Clock::now() + kSlice));
+  const std::error_code waited = WaitWithInterrupt(lookup->finished, deadline, interrupt);
+  const std::lock_guard<std::mutex> hold(lookup->lock);
+  if (waited) {
+    lookup->abandoned = true;
+    return waited == kCancelled ? kCancelled : NetworkError::kHostNotFound;
   }
   if (lookup->result != 0) return NetworkError::kHostNotFound;
   found = std::move(lookup->found);
@@ -106,8 +167,8 @@ Socket Connect(const addrinfo* addresses, Clock::time_point deadline, PortInterr
   error = NetworkError::kHostNotFound;
   for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
     // Not inherited: a program this one starts must not keep the connection up.
-    const Socket socket = WSASocketW(address->ai_family, address->ai_socktype,
-                                     address->ai_protocol, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    const Socket socket = WSASocketW(address->ai_family, address->ai_socktype, address->ai_protocol,
+                                     nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET) {
       error = LastSocketError();
       continue;
@@ -143,34 +204,38 @@ Socket Connect(const addrinfo* addresses, Clock::time_point deadline, PortInterr
 
 }  // namespace
 
-// select rather than WSAPoll: before Windows 10 2004, WSAPoll did not report a connection that
-// failed, and the wait would last to its deadline.
+// The socket's events set an event of this wait's own (WSAEventSelect), which is waited on
+// together with the interrupt's. The socket is looked at each time that event is set, and once
+// before the first wait: an event record is made anew by WSAEventSelect, and a state that came
+// before it (data already there, room already made) need not be recorded again.
 std::error_code WaitFor(Socket socket, short events, Clock::time_point deadline,
                         PortInterrupt& interrupt, short& revents) {
-  while (true) {
-    if (interrupt.Take()) return kCancelled;
-    const auto left = deadline - Clock::now();
-    const auto slice = std::chrono::ceil<std::chrono::microseconds>(
-        std::clamp<Clock::duration>(left, Clock::duration::zero(), kSlice));
-    fd_set readable, writable, failed;
-    FD_ZERO(&readable);
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    if ((events & POLLIN) != 0) FD_SET(socket, &readable);
-    if ((events & POLLOUT) != 0) FD_SET(socket, &writable);
-    FD_SET(socket, &failed);  // a connection that failed
-    timeval timeout{0, static_cast<long>(slice.count())};
-    const int ready = select(0, &readable, &writable, &failed, &timeout);
-    if (ready == SOCKET_ERROR) return LastSocketError();
-    if (ready > 0) {
-      // A socket whose server has gone is readable: the receive that follows tells.
-      revents = static_cast<short>((FD_ISSET(socket, &readable) ? POLLIN : 0) |
-                                   (FD_ISSET(socket, &writable) ? POLLOUT : 0) |
-                                   (FD_ISSET(socket, &failed) ? POLLERR : 0));
-      return {};
+  const WSAEVENT changed = WSACreateEvent();
+  if (changed == WSA_INVALID_EVENT) return LastSocketError();
+  long network_events = FD_CLOSE;
+  if ((events & POLLIN) != 0) network_events |= FD_READ;
+  if ((events & POLLOUT) != 0) network_events |= FD_WRITE | FD_CONNECT;
+  std::error_code error;
+  if (WSAEventSelect(socket, changed, network_events) != 0) {
+    error = LastSocketError();
+  } else {
+    while (true) {
+      // An interrupt asked for ends the wait before the socket is looked at, as on Linux, so
+      // that a socket that is always ready does not hide it.
+      if (interrupt.Take()) {
+        error = kCancelled;
+        break;
+      }
+      if (EventsNow(socket, events, revents, error) || error) break;
+      if ((error = WaitWithInterrupt(changed, deadline, interrupt))) break;
+      WSANETWORKEVENTS recorded;
+      WSAEnumNetworkEvents(socket, changed, &recorded);  // empties the record, resets the event
     }
-    if (Clock::now() >= deadline) return kTimedOut;
+    // The socket stays non-blocking without the event.
+    WSAEventSelect(socket, nullptr, 0);
   }
+  WSACloseEvent(changed);
+  return error;
 }
 
 Socket ConnectTo(const NetworkAddress& address, PortInterrupt& interrupt, std::error_code& error) {
@@ -222,12 +287,17 @@ std::error_code ConnectionError(Socket socket) {
   return SocketError(error);
 }
 
+// Windows does not tell how much of what it holds the server has acknowledged (Wine tells
+// nothing of it), so a raw port's delivery is shown here or not at all: by the server's hang-up,
+// or by the system's word that the server has acknowledged the end of the sending side, which
+// comes after every byte.
 std::error_code AwaitHangUp(Socket socket, Clock::time_point deadline, PortInterrupt& interrupt) {
   shutdown(socket, SD_SEND);
   char buffer[4096];
   while (true) {
     short revents = 0;
     if (const std::error_code error = WaitFor(socket, POLLIN, deadline, interrupt, revents)) {
+      if (error == kTimedOut) return EndAcknowledged(socket) ? std::error_code() : kTimedOut;
       return error == kCancelled ? error : std::error_code();
     }
     const int count = recv(socket, buffer, sizeof buffer, 0);
@@ -257,14 +327,8 @@ std::error_code CloseConnection(Socket socket) {
 // not tell, nothing is counted as unacknowledged, and a raw port's bytes are confirmed by the
 // server's hang-up at the close alone.
 size_t UnacknowledgedBytes(Socket socket) {
-  DWORD version = 0;
   TCP_INFO_v0 info{};
-  DWORD returned = 0;
-  if (WSAIoctl(socket, SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &returned,
-               nullptr, nullptr) != 0) {
-    return 0;
-  }
-  return info.BytesInFlight;
+  return TcpInfo(socket, info) ? info.BytesInFlight : 0;
 }
 
 std::error_code SocketError(int error) {

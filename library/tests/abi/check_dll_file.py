@@ -140,11 +140,22 @@ def check_stack_cleanup(pe, rvas, objdump, dll):
               f"{sorted(expected)}")
 
 
+# The calls of overlapped or cancelled I/O.
+OVERLAPPED_IO_CALLS = {"CancelIo", "CancelIoEx", "CancelSynchronousIo", "GetOverlappedResult",
+                       "GetOverlappedResultEx"}
+
+
 def check_imports(objdump, dll):
     text = subprocess.run([objdump, "-p", dll], check=True, capture_output=True, text=True).stdout
     imported = {m.lower() for m in re.findall(r"DLL Name: (\S+)", text)}
     check(imported <= SYSTEM_DLLS, f"imports {sorted(imported - SYSTEM_DLLS)} besides system DLLs")
     check({"kernel32.dll", "oleaut32.dll"} <= imported, f"imports {sorted(imported)}")
+    # The library's port is a synchronous handle with one WriteFile a write: none of the calls
+    # that overlapped I/O or a cancelled write need (those are vantrel.exe's alone).
+    functions = set(re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)$", text, re.MULTILINE))
+    check("WriteFile" in functions, "imports no WriteFile: the import table was not read")
+    overlapped = functions & OVERLAPPED_IO_CALLS
+    check(not overlapped, f"imports {sorted(overlapped)}: the port must stay synchronous")
 
 
 def check_version_resource(windres, dll):
