@@ -1,6 +1,8 @@
 // One run of the virtual display: the pseudo-terminal, the module fed from it, and the output.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +28,10 @@ struct DisplayOptions {
   // Whether the module takes bytes no faster than the line carries them, holding the sender
   // back meanwhile, or as fast as they come.
   bool paced = true;
+  // The group and the permission bits the device is given, so that a user other than the
+  // display's can open it; the system's otherwise.
+  std::optional<gid_t> device_group;
+  std::optional<mode_t> device_mode;
 };
 
 // Runs until SIGINT, SIGTERM or SIGHUP, or the idle time. Prints the device lines to stdout;
