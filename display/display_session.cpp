@@ -46,8 +46,13 @@ constexpr auto kHandOver = std::chrono::milliseconds(20);
 // write at least a second).
 constexpr auto kLongestHold = std::chrono::milliseconds(400);
 constexpr auto kLetGo = std::chrono::milliseconds(200);
-// The most one pass reads, so that a flood of bytes keeps no signal waiting.
-constexpr size_t kLargestPass = 64 * 1024;
+// The most one pass reads, so that a flood of bytes keeps no signal waiting: the module takes
+// a few microseconds a byte.
+constexpr size_t kLargestPass = 4096;
+// At the end: the most read from the port (more than it holds while the sender is held), and how
+// long the module is given after a stop signal to take what the line had yet to carry.
+constexpr size_t kLargestLastRead = 64 * 1024;
+constexpr auto kLastFeedTime = std::chrono::milliseconds(200);
 // After a stop signal, how long the last output may wait for a reader that does not read.
 constexpr auto kLastOutputWait = std::chrono::milliseconds(250);
 constexpr const char* kClearTerminalAndHideCursor = "\x1b[2J\x1b[?25l";
@@ -249,10 +254,23 @@ class Session {
 
   // Whatever the sender wrote before the end is shown, also what the line had yet to carry and
   // what waited when the idle time ran out.
+  // After a stop signal the module takes them for kLastFeedTime at most; what is left then is
+  // counted on stderr.
   void FeedLastBytes() {
     if (options_.paced) port_.HoldSender(true);
-    if (!port_failed_) ReadWaitingBytes(kLargestPass);
-    module_.Feed(line_.ReceiveAll());
+    if (!port_failed_) ReadWaitingBytes(kLargestLastRead);
+    const std::string last = line_.ReceiveAll();
+    const auto give_up = Clock::now() + kLastFeedTime;
+    size_t fed = 0;
+    while (fed < last.size() && (!stop_signal || Clock::now() < give_up)) {
+      const size_t count = std::min<size_t>(last.size() - fed, 1024);
+      module_.Feed(std::string_view(last).substr(fed, count));
+      fed += count;
+    }
+    if (fed < last.size()) {
+      std::fprintf(stderr, "vantrel display: stopped with %zu bytes not shown\n",
+                   last.size() - fed);
+    }
     port_.HoldSender(false);
   }
 

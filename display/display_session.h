@@ -38,7 +38,8 @@ struct DisplayOptions {
 // on a terminal draws the module live, otherwise prints the final screen and the line's status
 // (SerialLine::StatusText) at exit. SIGUSR1 writes the snapshot file and (when not live) prints
 // the screen and the line's status, and the run goes on. Bytes that have come over the line
-// before a snapshot are shown in it; at the end, every byte the sender wrote.
+// before a snapshot are shown in it; at the end, every byte the sender wrote (after a stop
+// signal, as many as the module takes in a fifth of a second; the rest are counted on stderr).
 // Returns the process exit code: 0, or 1 after an error that it has reported on stderr.
 int RunDisplay(const DisplayOptions& options);
 
