@@ -123,12 +123,19 @@ TEST_F(DisplayEndToEndTest, RunsWithAStandardDescriptorClosed) {
                                    "--snapshot", snapshot}});
     ASSERT_TRUE(AwaitLink(link));
     const std::string device = std::filesystem::read_symlink(link).string();
-    EXPECT_EQ(ReadableFromTheDevice(device), "");
     Send(link, "hello");
+    // Once a requested snapshot shows the text, the display has announced its device and
+    // printed a screen: none of that may have gone into the device.
+    const std::string shown = "+--------------------+\n|hello               |\n";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFile(snapshot).substr(0, shown.size()) != shown &&
+           std::chrono::steady_clock::now() < give_up) {
+      display.Signal(SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(ReadableFromTheDevice(device), "");
     EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
-    EXPECT_EQ(ReadFile(snapshot).substr(0, 46),
-              "+--------------------+\n"
-              "|hello               |\n");
+    EXPECT_EQ(ReadFile(snapshot).substr(0, shown.size()), shown);
   }
 }
 
