@@ -1,10 +1,15 @@
 #include "display_program.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "display_session.h"
 #include "serial_line.h"
@@ -14,6 +19,33 @@ namespace {
 
 // Longer than anyone waits for a display to go idle, and short enough to be a time on the clock.
 constexpr double kLongestIdleSeconds = 1e6;
+
+// The group named by text, a name or a number, when the system knows it.
+std::optional<gid_t> FindGroup(const std::string& text) {
+  if (const group* entry = getgrnam(text.c_str())) return entry->gr_gid;
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || number > UINT32_MAX) return std::nullopt;
+  if (const group* entry = getgrgid(static_cast<gid_t>(number))) return entry->gr_gid;
+  return std::nullopt;
+}
+
+// The permission bits in text, octal. Write access for every user is refused: anyone on the
+// machine could then draw on the display.
+std::optional<mode_t> ParseDeviceMode(const std::string& text, std::string& error) {
+  char* end = nullptr;
+  const unsigned long mode = std::strtoul(text.c_str(), &end, 8);
+  if (text.empty() || *end != '\0' || text.find_first_not_of("01234567") != std::string::npos ||
+      mode > 0777) {
+    error = "MODE is octal permission bits from 0 to 0777, not " + text;
+    return std::nullopt;
+  }
+  if (mode & S_IWOTH) {
+    error = "mode " + text + " lets every user write to the display; give the writers a group";
+    return std::nullopt;
+  }
+  return static_cast<mode_t>(mode);
+}
 
 }  // namespace
 
@@ -61,6 +93,31 @@ void AddDisplayOptions(CLI::App& app) {
       "Take bytes as fast as they come, not at the line's pace");
   app.add_option("--link", options->link, "Also make PATH a symlink to the device")
       ->option_text("PATH");
+  app.add_option_function<std::string>(
+         "--group", [options](const std::string& text) { options->device_group = FindGroup(text); },
+         "Give the device to GROUP, a name or a number, so that its members can open it")
+      ->option_text("GROUP")
+      ->check(
+          [](const std::string& text) {
+            return FindGroup(text) ? std::string() : "unknown group " + text;
+          },
+          "");
+  app.add_option_function<std::string>(
+         "--mode",
+         [options](const std::string& text) {
+           std::string error;
+           options->device_mode = ParseDeviceMode(text, error);
+         },
+         "Set the device's permission bits to MODE, octal: 0660 lets its group open it (default: "
+         "the system's, 0620 or 0600, for the display's user alone)")
+      ->option_text("MODE")
+      ->check(
+          [](const std::string& text) {
+            std::string error;
+            ParseDeviceMode(text, error);
+            return error;
+          },
+          "");
   app.add_option("--snapshot", options->snapshot,
                  "Write the final screen to FILE at exit and on SIGUSR1: .txt as text, .png as a "
                  "picture")
@@ -92,7 +149,8 @@ void AddDisplayOptions(CLI::App& app) {
           "SECONDS");
   app.footer(
       "Ctrl-C (SIGINT), SIGTERM or SIGHUP end the display; SIGUSR1 writes the snapshot\n"
-      "and it runs on. It exits with 0, or 1 after an error it names.");
+      "and it runs on. It exits with 0 after a stop signal or the idle time, 1 after an\n"
+      "error it names, 2 for a wrong command line.");
   app.callback([options, size_text, command_set_name] {
     if (*command_set_name == "list") {
       for (const CommandSet& command_set : CommandSets()) {

@@ -1,6 +1,8 @@
 // One run of the virtual display: the pseudo-terminal, the module fed from it, and the output.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,13 +28,18 @@ struct DisplayOptions {
   // Whether the module takes bytes no faster than the line carries them, holding the sender
   // back meanwhile, or as fast as they come.
   bool paced = true;
+  // The group and the permission bits the device is given, so that a user other than the
+  // display's can open it; the system's otherwise.
+  std::optional<gid_t> device_group;
+  std::optional<mode_t> device_mode;
 };
 
 // Runs until SIGINT, SIGTERM or SIGHUP, or the idle time. Prints the device lines to stdout;
 // on a terminal draws the module live, otherwise prints the final screen and the line's status
 // (SerialLine::StatusText) at exit. SIGUSR1 writes the snapshot file and (when not live) prints
 // the screen and the line's status, and the run goes on. Bytes that have come over the line
-// before a snapshot are shown in it; at the end, every byte the sender wrote.
+// before a snapshot are shown in it; at the end, every byte the sender wrote (after a stop
+// signal, as many as the module takes in a fifth of a second; the rest are counted on stderr).
 // Returns the process exit code: 0, or 1 after an error that it has reported on stderr.
 int RunDisplay(const DisplayOptions& options);
 

@@ -1,6 +1,8 @@
 #include "virtual_port.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -100,8 +102,27 @@ LineSettings VirtualPort::SenderSettings() const {
 // TCOOFF stops the slave's output as a received XOFF would: a write to it then waits until
 // TCOON, or fails with EAGAIN when it does not block.
 void VirtualPort::HoldSender(bool hold) {
-  if (hold == holding_) return;
+  if (!hold && !holding_) return;
   if (tcflow(slave_, hold ? TCOOFF : TCOON) == 0) holding_ = hold;
+}
+
+size_t VirtualPort::WaitingBytes() const {
+  int count = 0;
+  if (ioctl(master_, FIONREAD, &count) != 0 || count < 0) return 0;
+  return static_cast<size_t>(count);
+}
+
+bool VirtualPort::SetAccess(std::optional<gid_t> group, std::optional<mode_t> mode,
+                            std::string& error) {
+  if (group && fchown(slave_, static_cast<uid_t>(-1), *group) != 0) {
+    error = "cannot give " + slave_path_ + " to the group: " + std::strerror(errno);
+    return false;
+  }
+  if (mode && fchmod(slave_, *mode) != 0) {
+    error = "cannot set the mode of " + slave_path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 void VirtualPort::KeepRaw() {

@@ -110,6 +110,7 @@ void SerialLine::Send(std::string_view bytes, const LineSettings& sender, Clock:
   if (bytes.empty()) return;
   // The line was idle: the first byte starts now.
   if (queue_.empty() && line_time_ < now) line_time_ = now;
+  queued_bytes_ += bytes.size();
   if (!queue_.empty() && queue_.back().sender == sender) {
     queue_.back().bytes.append(bytes);
   } else {
@@ -128,6 +129,7 @@ std::string SerialLine::Receive(Clock::time_point now) {
     const size_t count = std::min(segment.bytes.size(), static_cast<size_t>(passed / character));
     received += Garbled(segment.bytes.substr(0, count), segment.sender);
     line_time_ += character * static_cast<int64_t>(count);
+    queued_bytes_ -= count;
     segment.bytes.erase(0, count);
     if (segment.bytes.empty()) queue_.pop_front();
   }
@@ -138,6 +140,7 @@ std::string SerialLine::ReceiveAll() {
   std::string received;
   for (const Segment& segment : queue_) received += Garbled(segment.bytes, segment.sender);
   queue_.clear();
+  queued_bytes_ = 0;
   return received;
 }
 

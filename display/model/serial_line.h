@@ -67,6 +67,8 @@ class SerialLine {
   std::string ReceiveAll();
   // Whether bytes are queued that the module has not received yet.
   bool Holding() const { return !queue_.empty(); }
+  // How many bytes are queued.
+  size_t QueuedBytes() const { return queued_bytes_; }
   // When the next queued byte has come over the line; the clock's end when none is queued.
   Clock::time_point NextArrival() const;
 
@@ -94,6 +96,7 @@ class SerialLine {
   bool paced_;
   std::optional<LineSettings> sender_;
   std::deque<Segment> queue_;
+  size_t queued_bytes_ = 0;
   Clock::time_point line_time_{};  // When the last received byte had come over the line.
   uint64_t mismatched_bytes_ = 0;
 };

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display_output.h"
@@ -85,6 +87,121 @@ TEST_F(DisplayEndToEndTest, StopSignalWritesTheSnapshotAndRemovesTheLink) {
   const std::string png = ReadFile(snapshot);
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+// Waits up to 10 s for the display's link to appear; returns whether it did.
+bool AwaitLink(const std::string& link) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!std::filesystem::is_symlink(link)) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Bytes waiting to be read from the device, as a sender that reads its port would get them.
+std::string ReadableFromTheDevice(const std::string& device) {
+  const int fd = open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return "cannot open " + device;
+  char buffer[256];
+  const ssize_t count = read(fd, buffer, sizeof buffer);
+  close(fd);
+  return count > 0 ? std::string(buffer, static_cast<size_t>(count)) : "";
+}
+
+// Started with a standard descriptor closed (by a service manager, a careless script), the
+// display takes /dev/null for it: the device is not given that number, so none of the display's
+// output goes to the senders, and the run goes as usual.
+TEST_F(DisplayEndToEndTest, RunsWithAStandardDescriptorClosed) {
+  const char* closings[] = {"<&-", ">&-", "2>&-"};
+  for (const char* closing : closings) {
+    SCOPED_TRACE(closing);
+    const std::string link = dir_ + "/port";
+    const std::string snapshot = dir_ + "/screen.txt";
+    ChildProcess display({.args = {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + closing,
+                                   VANTREL_DISPLAY_PROGRAM, "--size", "20x2", "--link", link,
+                                   "--snapshot", snapshot}});
+    ASSERT_TRUE(AwaitLink(link));
+    const std::string device = std::filesystem::read_symlink(link).string();
+    Send(link, "hello");
+    // Once a requested snapshot shows the text, the display has announced its device and
+    // printed a screen: none of that may have gone into the device.
+    const std::string shown = "+--------------------+\n|hello               |\n";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFile(snapshot).substr(0, shown.size()) != shown &&
+           std::chrono::steady_clock::now() < give_up) {
+      display.Signal(SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(ReadableFromTheDevice(device), "");
+    EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
+    EXPECT_EQ(ReadFile(snapshot).substr(0, shown.size()), shown);
+  }
+}
+
+// A reader of the output that stops reading (a full pipe) keeps the display from neither its
+// stop nor its snapshot: SIGTERM ends it at once (0.5 s at most; a busy machine is given 5 s).
+TEST_F(DisplayEndToEndTest, StopsWithItsSnapshotWhileNobodyReadsItsOutput) {
+  const std::string fifo = dir_ + "/output";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);  // Full after a few screens.
+  const std::string link = dir_ + "/port";
+  const std::string snapshot = dir_ + "/screen.txt";
+  ChildProcess display(
+      {.args = {VANTREL_DISPLAY_PROGRAM, "--size", "20x2", "--link", link, "--snapshot", snapshot},
+       .stdout_file = fifo});
+  ASSERT_TRUE(AwaitLink(link));
+  Send(link, "still here");
+  // Each request prints the screen into the pipe until it is full.
+  for (int request = 0; request < 60; ++request) {
+    display.Signal(SIGUSR1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto stop = std::chrono::steady_clock::now();
+  display.Signal(SIGTERM);
+  while (display.Running() && std::chrono::steady_clock::now() < stop + std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(display.Running()) << "still running 5 s after SIGTERM";
+  EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
+  EXPECT_EQ(ReadFile(snapshot).substr(23, 22), "|still here          |");
+  close(reader);
+}
+
+// A service user that is not the display's opens the device when the display gives it to the
+// user's group, and is refused otherwise (the system's mode admits the display's user alone).
+TEST_F(DisplayEndToEndTest, GivesTheDeviceToAGroupForAServiceUser) {
+  if (geteuid() != 0 || !std::filesystem::exists("/usr/bin/setpriv")) {
+    GTEST_SKIP() << "needs root and setpriv to act as another user";
+  }
+  struct Case {
+    std::vector<std::string> options;
+    bool opened;
+  };
+  const Case cases[] = {
+      {{"--group", "dialout", "--mode", "0660"}, true},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opened ? "given to the group" : "as the system made it");
+    std::vector<std::string> args{VANTREL_DISPLAY_PROGRAM, "--size", "20x2", "--no-pace"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    ChildProcess display({.args = args});
+    const std::string device = ReadDevice(display);
+    ASSERT_FALSE(device.empty());
+    // nobody, with dialout as its one supplementary group.
+    ChildProcess writer(
+        {.args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--groups=dialout",
+                  "/bin/sh", "-c", "printf served > \"$0\"", device}});
+    EXPECT_EQ(writer.Wait() == 0, c.opened) << writer.ReadStderr();
+    display.Signal(SIGUSR1);
+    const std::vector<std::string> screen = ReadFrame(display);
+    ASSERT_EQ(screen.size(), 2u);
+    EXPECT_EQ(screen[0] == "served              ", c.opened) << screen[0];
+    EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
+  }
 }
 
 // A display killed with SIGKILL leaves its link behind; the next display on that link replaces

@@ -164,5 +164,56 @@ TEST(DisplayLineTest, ASendersProgressMovesWithTheLine) {
   EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
 }
 
+// A sender that writes far more than the line carries, lifting every hold (tcflow TCOON), gets
+// no further ahead than the pseudo-terminal holds (some 14 KB): the display reads the port at the
+// line's pace, so its memory stays bounded. In one second at 9600 baud the line carries 960
+// bytes; the bound leaves room for a larger terminal buffer on another kernel.
+TEST(DisplayLineTest, ASenderThatLiftsTheHoldGetsNoFurtherAheadThanThePortHolds) {
+  ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--size", "20x2"}});
+  const std::string device = support::ReadDevice(display);
+  ASSERT_FALSE(device.empty());
+  const int fd = open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0) << device;
+  termios settings{};
+  ASSERT_EQ(tcgetattr(fd, &settings), 0);
+  cfmakeraw(&settings);
+  cfsetspeed(&settings, B9600);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &settings), 0);
+  const std::string chunk(4096, 'x');
+  size_t taken = 0;
+  const auto until = Clock::now() + std::chrono::seconds(1);
+  while (Clock::now() < until && taken < 1'000'000) {
+    tcflow(fd, TCOON);
+    const ssize_t count = write(fd, chunk.data(), chunk.size());
+    if (count > 0) taken += static_cast<size_t>(count);
+    if (count <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  close(fd);
+  EXPECT_LT(taken, 64u * 1024) << "bytes the display took in one second at 9600 baud";
+  EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
+}
+
+// A send that leaves the line seconds of bytes to carry (the command-line sender writes 4800
+// bytes, 5 s at 9600 baud, faster than the display can hold it back) does not make the next send
+// fail: that one waits less than its own bound, and the screen ends up showing it.
+TEST(DisplayLineTest, ASendAfterALongOneEndsWithinItsBound) {
+  ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--size", "20x2"}});
+  const std::string device = support::ReadDevice(display);
+  ASSERT_FALSE(device.empty());
+  const auto environment = test::PortEnvironment({{1, device}});
+  ChildProcess long_send(
+      {.args = {VANTREL_PROGRAM, "send", "-p", "1", "-b", "9600", "<CLS>" + std::string(4800, 'x')},
+       .environment = environment});
+  ASSERT_EQ(long_send.Wait(), 0) << long_send.ReadStderr();
+  for (const char* text : {"<CLS>next", "<CLS>and the last"}) {
+    ChildProcess next({.args = {VANTREL_PROGRAM, "send", "-p", "1", "-b", "9600", text},
+                       .environment = environment});
+    EXPECT_EQ(next.Wait(), 0) << text << ": " << next.ReadStderr();
+  }
+  const std::vector<std::string> last{"and the last        ", std::string(20, ' ')};
+  EXPECT_TRUE(SecondsUntilShown(display, last, Clock::now()).has_value());
+  EXPECT_EQ(display.Stop(), 0) << display.ReadStderr();
+}
+
 }  // namespace
 }  // namespace vantrel::display

@@ -110,6 +110,14 @@ _vantrel() {
         _filedir
         return
         ;;
+    --group)
+        COMPREPLY=($(compgen -g -- "$cur"))
+        return
+        ;;
+    --mode)
+        COMPREPLY=($(compgen -W '0660 0640 0600' -- "$cur"))
+        return
+        ;;
     --exit-after-idle | --byte-delay)
         return
         ;;

@@ -64,7 +64,7 @@ check "send" no vantrel help s
 check "-h --help -V --version" no vantrel -
 check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after --follow --drop-newline --reconnect" no vantrel send -
 check "-h --help -f --file -o --output --raw --strict" no vantrel translate -
-check "--help --size --protocol --rate --no-pace --link --snapshot --exit-after-idle" no vantrel display --
+check "--help --size --protocol --rate --no-pace --link --group --mode --snapshot --exit-after-idle" no vantrel display --
 # The console is never offered: not as a device, nor as the port whose default device it is,
 # unless a port maps it on purpose.
 check "1 3 4 5 6 7 8" no vantrel send -p ''
@@ -79,6 +79,8 @@ check "115200" no vantrel send --baud 11
 check "hex raw" no vantrel translate -o ''
 check "40x2 40x4" no vantrel display --size 4
 check "mtxorb" no vantrel display --protocol m
+check "dialout" no vantrel display --group dialou
+check "0660" no vantrel display --mode 066
 check "CLS= CLR_COL= CLEAR= CLEAR_SCREEN= CLEAR_TO_BYTE=" yes vantrel send --delay-after cl
 check "$tmp/ttyA $tmp/ttyB" no vantrel send --device "$tmp/tty"
 check "$tmp/ttyA $tmp/ttyB" no vantrel send -p 2 -f "$tmp/tty"

@@ -99,6 +99,32 @@ TEST(DisplaySerialLineTest, CarriesCharactersAtTheLinesPace) {
   EXPECT_EQ(unpaced.Receive(start), "0123456789");
 }
 
+// Each rate makes a character of its format last 10 ms: the parity bit and a second stop bit
+// take line time as the data bits do.
+TEST(DisplaySerialLineTest, PacesEachCharacterFormatByItsOwnBits) {
+  struct Case {
+    const char* name;
+    LineSettings sender;
+  };
+  const Case cases[] = {
+      {"8N1, 10 bits", {.rate = 1000}},
+      {"7E2, 11 bits", {.rate = 1100, .data_bits = 7, .parity = Parity::kEven, .stop_bits = 2}},
+      {"8O2, 12 bits", {.rate = 1200, .parity = Parity::kOdd, .stop_bits = 2}},
+      {"5N1, 7 bits", {.rate = 700, .data_bits = 5}},
+  };
+  const Clock::time_point start{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerialLine line(std::nullopt, true);
+    line.Send("0123456789", c.sender, start);
+    EXPECT_EQ(line.NextArrival() - start, 10ms);
+    EXPECT_EQ(line.Receive(start + 95ms), "012345678");
+    EXPECT_EQ(line.QueuedBytes(), 1u);
+    EXPECT_EQ(line.Receive(start + 100ms), "9");
+    EXPECT_EQ(line.QueuedBytes(), 0u);
+  }
+}
+
 TEST(DisplaySerialLineTest, GarblesAndCountsBytesAtAnotherRateThanTheModules) {
   const Clock::time_point start{};
   SerialLine line(2400, false);
@@ -110,6 +136,12 @@ TEST(DisplaySerialLineTest, GarblesAndCountsBytesAtAnotherRateThanTheModules) {
   EXPECT_EQ(line.Receive(start), "\xfe");
   EXPECT_EQ(line.MismatchedBytes(), 1u);
   EXPECT_EQ(line.StatusText(), "line 9600 8N1, module at 2400: rate mismatch, 1 bytes garbled");
+  // Every later mismatch adds to the count, also after bytes at the module's rate.
+  line.Send("ok", {.rate = 2400}, start);
+  line.Send("ab", {.rate = 4800}, start);
+  line.Receive(start);
+  EXPECT_EQ(line.MismatchedBytes(), 3u);
+  EXPECT_EQ(line.StatusText(), "line 4800 8N1, module at 2400: rate mismatch, 3 bytes garbled");
 
   SerialLine any_rate(std::nullopt, false);
   any_rate.Send("ok", {.rate = 300, .data_bits = 7, .parity = Parity::kOdd}, start);
