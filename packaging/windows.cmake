@@ -54,7 +54,8 @@ set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
 # The page of the installer and the uninstaller's PATH changes: a program of the installer's own,
 # carried in both and never installed, which edits PATH whole through the registry.
 add_executable(path_entry windows/path_entry.cpp)
-target_link_options(path_entry PRIVATE -municode)
+# Stripped: it is carried twice, in the installer and in its uninstaller.
+target_link_options(path_entry PRIVATE -municode -s)
 target_link_libraries(path_entry PRIVATE vantrel_warnings)
 # Named in CPackOptions.cmake, which file(GENERATE) writes.
 set(VANTREL_PATH_ENTRY_FILE $<TARGET_FILE:path_entry>)
