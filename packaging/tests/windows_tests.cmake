@@ -41,3 +41,5 @@ vantrel_add_program_test(
   ${PROJECT_SOURCE_DIR}/testing/wine-run.sh)
 vantrel_require_display(nsis_install)
 set_property(TEST nsis_install APPEND PROPERTY FIXTURES_REQUIRED windows_packages)
+# It knows the installed window by its title on the display that the window tests share.
+set_tests_properties(nsis_install PROPERTIES RESOURCE_LOCK wineprefix)
