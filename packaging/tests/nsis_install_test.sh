@@ -6,11 +6,12 @@
 # installed; while the installed window runs, neither the installer nor the uninstaller touches a
 # file; a reinstall goes into the folder of the first install and moves the PATH entry to the
 # scope asked for; the uninstaller leaves nothing behind: no file, no shortcut, no registry key.
-#   nsis_install_test.sh INSTALLER ZIP WORK_DIR WINEPREFIX WINE_RUN
+#   nsis_install_test.sh INSTALLER ZIP WORK_DIR WINEPREFIX WINE_RUN [CC]
+# CC, the build's C compiler, builds a caller against the installed header and import library.
 # WINEPREFIX is the base that WINE_RUN (testing/wine-run.sh) is given: the test's own, since it
 # changes the prefix's PATH. VANTREL_DISPLAY_FILE names the file with the X display's number.
 set -euo pipefail
-installer=$1 zip=$2 work=$3 base=$4 wine_run=$5
+installer=$1 zip=$2 work=$3 base=$4 wine_run=$5 cc=${6:-}
 # The installer's bitness chooses the prefix, as wine-run.sh does for the programs.
 pe=$(od -An -tu4 -j60 -N4 "$installer" | tr -d ' ')
 if [ "$(od -An -tx2 -j$((pe + 4)) -N2 "$installer" | tr -d ' ')" = 014c ]; then
@@ -125,6 +126,21 @@ desktop=$(cd "$prefix/drive_c" && find . -path '*/Desktop/Vantrel.lnk')
 [ -n "$desktop" ] || fail "no desktop shortcut Vantrel"
 registered "$uninstall_key" || fail "no uninstall entry in the registry"
 expect_paths no yes "after installing with /PATH=user"
+
+# A program of the user's own builds against the installed development files and calls the
+# library: SER_CLOSE answers -1 (TRUE), also with no port open.
+if [ -n "$cc" ]; then
+  mkdir -p "$work/caller"
+  printf '%s\n' '#include <stdio.h>' '#include <vntrlk05.h>' \
+    'int main(void) { printf("SER_CLOSE %d\n", (int)SER_CLOSE()); return 0; }' >"$work/caller/caller.c"
+  "$cc" -o "$work/caller/caller.exe" "$work/caller/caller.c" -I"$target/include" -L"$target/lib" \
+    -lVNTRLK05 || fail "a caller does not build against the installed development files"
+  cp "$target/bin/VNTRLK05.DLL" "$work/caller/"
+  "$wine_run" "$work/caller/caller.exe" >"$work/caller/output.txt" 2>&1 ||
+    fail "the caller failed: $(cat "$work/caller/output.txt")"
+  grep -q '^SER_CLOSE -1' "$work/caller/output.txt" ||
+    fail "the caller printed $(cat "$work/caller/output.txt")"
+fi
 
 # While the installed window runs, the uninstaller and the installer change nothing and fail.
 SECONDS=0

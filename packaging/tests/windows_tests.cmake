@@ -38,7 +38,7 @@ vantrel_add_program_test(
   nsis_install ${CMAKE_CURRENT_SOURCE_DIR}/nsis_install_test.sh
   ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip
   ${CMAKE_CURRENT_BINARY_DIR}/nsis_install ${CMAKE_CURRENT_BINARY_DIR}/nsis_install_prefix
-  ${PROJECT_SOURCE_DIR}/testing/wine-run.sh)
+  ${PROJECT_SOURCE_DIR}/testing/wine-run.sh ${CMAKE_C_COMPILER})
 vantrel_require_display(nsis_install)
 set_property(TEST nsis_install APPEND PROPERTY FIXTURES_REQUIRED windows_packages)
 # It knows the installed window by its title on the display that the window tests share.
