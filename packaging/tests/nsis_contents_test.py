@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Checks the Windows installer from its bytes, without running it: it installs the window, the
-command-line sender and the library, the licence and the readme, makes an uninstaller, and holds none of the development
-files; its programs and texts are the very files of the ZIP archive that the same build made.
-Its licence page, which 7-Zip does not unpack, shows the file that the NSIS script CPack wrote
-for it names: that file must be the licence it installs."""
+"""Checks the Windows installer from its bytes, without running it: it installs every file of the
+ZIP archive that the same build made (the programs, the library, the development files, the
+licence and the readme), the very same files, and makes an uninstaller; it carries path_entry.exe,
+its PATH editor, and its script never writes PATH through NSIS strings, which are too short for a
+long PATH. Its licence page, which 7-Zip does not unpack, shows the file that the NSIS script CPack
+wrote for it names: that file must be the licence it installs."""
 
 import argparse
 import os
@@ -13,11 +14,11 @@ import sys
 import tempfile
 import zipfile
 
-# What the installer puts into its folder. Uninstall.exe is NSIS's, written there at install.
-INSTALLED = {"bin/VNTRLK05.DLL", "bin/vantrelw.exe", "bin/vantrel.exe", "LICENSE.txt", "README.txt",
-             "Uninstall.exe"}
-# NSIS's own plug-ins, unpacked to a temporary folder while the installer runs.
+# What the installer writes into its folder beside the ZIP archive's files: NSIS's uninstaller.
+UNINSTALLER = "Uninstall.exe"
+# NSIS's own plug-ins and the installer's helpers, unpacked to a temporary folder while it runs.
 PLUGINS = "$PLUGINSDIR/"
+PATH_EDITOR = PLUGINS + "path_entry.exe"
 
 
 def installer_files(installer, folder):
@@ -29,19 +30,19 @@ def installer_files(installer, folder):
 
 
 def path_offer_problems(script, options_page):
-    """The installer offers to add its bin folder to PATH, not adding it unless asked, and the
-    uninstaller takes out what the install added."""
+    """The options page offers the three PATH choices, "do not add" chosen; the script leaves PATH
+    to path_entry.exe: an NSIS string would cut a PATH longer than 1,024 characters."""
     problems = []
-    if not re.search(r'Push \$INSTDIR\\bin\s+StrCmp "ON" "ON" 0 doNotAddToPath', script):
-        problems.append("the installer does not offer to add bin to PATH")
-    if not re.search(r'StrCmp \$DO_NOT_ADD_TO_PATH_ "1" doNotRemoveFromPath 0\s+'
-                     r'Call un.RemoveFromPath', script):
-        problems.append("the uninstaller does not take bin out of PATH")
+    if re.search(r'(ReadEnvStr|ReadRegStr|WriteRegStr|WriteRegExpandStr)\s.*"PATH"', script):
+        problems.append("the installer's script reads or writes PATH itself")
+    if not re.search(r'path_entry\.exe" \$0 \$1', script):
+        problems.append("the installer's script does not run path_entry.exe")
     with open(options_page) as f:
         page = f.read()
-    default = re.search(r"\[Field 2\][^[]*Text=Do not add [^\n]*PATH[^[]*State=1", page)
-    if default is None:
-        problems.append("the installer's PATH page does not choose \"do not add\"")
+    for field, choice, state in (("2", "Do not add", "1"), ("3", "for all users", "0"),
+                                 ("4", "for the current user", "0")):
+        if not re.search(rf"\[Field {field}\][^[]*Text=[^\n]*{choice}[^[]*State={state}", page):
+            problems.append(f"the PATH page's choice {field} is not \"{choice}\", state {state}")
     return problems
 
 
@@ -54,13 +55,17 @@ def main():
 
     problems = []
     with tempfile.TemporaryDirectory() as folder, zipfile.ZipFile(options.zip) as archive:
-        files = {f for f in installer_files(options.installer, folder)
-                 if not f.startswith(PLUGINS)}
-        problems += [f"the installer holds no {f}" for f in sorted(INSTALLED - files)]
-        problems += [f"the installer holds {f}, which it should not" for f in sorted(files - INSTALLED)]
+        unpacked = installer_files(options.installer, folder)
+        files = {f for f in unpacked if not f.startswith(PLUGINS)}
+        if PATH_EDITOR not in unpacked:
+            problems.append(f"the installer carries no {PATH_EDITOR}")
         names = [n for n in archive.namelist() if not n.endswith("/")]
         top = os.path.commonpath(names)
-        for name in sorted(files & INSTALLED - {"Uninstall.exe"}):
+        expected = {n[len(top) + 1:] for n in names} | {UNINSTALLER}
+        problems += [f"the installer holds no {f}" for f in sorted(expected - files)]
+        problems += [f"the installer holds {f}, which the ZIP archive does not"
+                     for f in sorted(files - expected)]
+        for name in sorted(files & expected - {UNINSTALLER}):
             with open(os.path.join(folder, name), "rb") as installed:
                 if installed.read() != archive.read(f"{top}/{name}"):
                     problems.append(f"{name} differs from the ZIP archive's")

@@ -1,15 +1,17 @@
-# Tests of the Windows packages: the ZIP archive of each build, and the 32-bit build's installer,
-# read from its bytes and run under 32-bit Wine as the Windows of an x86 machine runs it.
+# Tests of the Windows packages: the ZIP archive and the installer of each build, the installer read
+# from its bytes and run under Wine of its bitness (the 32-bit one where the machine executes
+# 32-bit x86 programs).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(VANTREL_PACKAGE_OBJDUMP NAMES ${CMAKE_OBJDUMP} ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-objdump
              REQUIRED)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(wine_system_dir /usr/lib/i386-linux-gnu/wine/i386-windows)
-  set(generators ZIP NSIS)
+  set(cpack_system win32)
 else()
   set(wine_system_dir /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
-  set(generators ZIP)
+  set(cpack_system win64)
 endif()
+set(generators ZIP NSIS)
 
 set(package_dir ${CMAKE_CURRENT_BINARY_DIR}/packages)
 add_test(NAME windows_packages
@@ -24,20 +26,20 @@ add_test(NAME windows_archive
                  --license ${PROJECT_SOURCE_DIR}/LICENSE)
 set_tests_properties(windows_archive PROPERTIES FIXTURES_REQUIRED windows_packages)
 
-if("NSIS" IN_LIST generators)
-  # The installer read from its bytes, where no 32-bit program can run it too.
-  add_test(NAME nsis_contents
-           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/nsis_contents_test.py
-                   --installer ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe
-                   --zip ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip
-                   --nsis-script ${package_dir}/_CPack_Packages/win32/NSIS/project.nsi)
-  set_tests_properties(nsis_contents PROPERTIES FIXTURES_REQUIRED windows_packages)
-  vantrel_add_program_test(
-    nsis_install ${CMAKE_CURRENT_SOURCE_DIR}/nsis_install_test.sh
-    ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe ${CMAKE_CURRENT_BINARY_DIR}/nsis_install
-    ${VANTREL_WINEPREFIX} ${PROJECT_SOURCE_DIR}/testing/wine-run.sh)
-  vantrel_require_display(nsis_install)
-  # The test closes the window by its program's name, so no other may run in the prefix.
-  set_property(TEST nsis_install APPEND PROPERTY FIXTURES_REQUIRED windows_packages)
-  set_tests_properties(nsis_install PROPERTIES RESOURCE_LOCK wineprefix)
-endif()
+# The installer read from its bytes, where no 32-bit program can run it too.
+add_test(NAME nsis_contents
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/nsis_contents_test.py
+                 --installer ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe
+                 --zip ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip
+                 --nsis-script ${package_dir}/_CPack_Packages/${cpack_system}/NSIS/project.nsi)
+set_tests_properties(nsis_contents PROPERTIES FIXTURES_REQUIRED windows_packages)
+# Run, in a prefix of its own, since it changes the prefix's PATH.
+vantrel_add_program_test(
+  nsis_install ${CMAKE_CURRENT_SOURCE_DIR}/nsis_install_test.sh
+  ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.exe ${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip
+  ${CMAKE_CURRENT_BINARY_DIR}/nsis_install ${CMAKE_CURRENT_BINARY_DIR}/nsis_install_prefix
+  ${PROJECT_SOURCE_DIR}/testing/wine-run.sh ${CMAKE_C_COMPILER})
+vantrel_require_display(nsis_install)
+set_property(TEST nsis_install APPEND PROPERTY FIXTURES_REQUIRED windows_packages)
+# It knows the installed window by its title on the display that the window tests share.
+set_tests_properties(nsis_install PROPERTIES RESOURCE_LOCK wineprefix)
