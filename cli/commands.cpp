@@ -66,6 +66,8 @@ void ConfigureApp(CLI::App& app) {
       "Sends text to a serial display module. Codes between angle brackets become the bytes they "
       "stand for: <CLS> clears the screen, <13,10> is carriage return and line feed.");
   app.require_subcommand(1);
+  // -? as well, the help option that Windows programs take; the subcommands inherit it.
+  app.set_help_flag("-h,-?,--help", "Print this help message and exit");
   // CLI11 ends the version text with a line break of its own.
   app.set_version_flag(
       "-V,--version",
@@ -181,8 +183,8 @@ void AddNamesCommand(CLI::App& app) {
 }
 
 void AddPortsCommand(CLI::App& app) {
-  CLI::App* command = app.add_subcommand(
-      "ports", "Show the device behind each port and whether it can be used; opens none");
+  CLI::App* command =
+      app.add_subcommand("ports", "Show the serial ports and the device behind each; opens none");
   command->footer(PortsHelp());
   // The tree where /dev and /sys are looked for: "/", or in tests a tree made to stand for it.
   auto root = std::make_shared<std::string>("/");
@@ -241,7 +243,24 @@ void PrintUsage(const CLI::App& app, std::ostream& err) {
       << "See vantrel --help for the options and the exit statuses.\n";
 }
 
+#if defined(_WIN32)
+// Windows programs take /? for their help: as the only argument of the program or of a
+// subcommand it is -?. Anywhere else it stays what it is, a text or a file name. Linux keeps it
+// as it is everywhere: there /? is a path (a shell even expands it to a one-letter folder).
+void TakeSlashQuestionMarkForHelp(int argc, char** argv) {
+  static char help[] = "-?";
+  const auto is_slash_question_mark = [](const char* argument) {
+    return std::string_view(argument) == "/?";
+  };
+  if (argc == 2 && is_slash_question_mark(argv[1])) argv[1] = help;
+  if (argc == 3 && is_slash_question_mark(argv[2])) argv[2] = help;
+}
+#else
+void TakeSlashQuestionMarkForHelp(int, char**) {}
+#endif
+
 int ParseAndRun(CLI::App& app, int argc, char** argv) {
+  TakeSlashQuestionMarkForHelp(argc, argv);
   try {
     app.parse(argc, argv);
   } catch (const CLI::RuntimeError& status) {

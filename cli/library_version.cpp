@@ -12,12 +12,17 @@ std::string LibraryVersionText() {
 
 std::string VersionReport() {
   // Three numbers that a user meets, each named: the product's (the packages carry it), the
-  // library file's with its soname (pkg-config and CMake give it), and the fixed text that the
-  // library hands out.
+  // library file's (on Linux with its soname, which pkg-config and CMake give; on Windows the
+  // DLL's version resource, which every install has, unlike the development files), and the
+  // fixed text that the library hands out.
   return "vantrel " VANTREL_VERSION
          " (the version of Vantrel and of its packages)\n"
          "library " VNTRLK05_LIBRARY_FILE ", file version " VNTRLK05_LIBRARY_VERSION
+#if defined(_WIN32)
+         " (the DLL's file version)\n"
+#else
          " (what pkg-config and CMake give)\n"
+#endif
          "library version text: " +
          LibraryVersionText() + "\n";
 }

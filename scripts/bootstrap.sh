@@ -10,6 +10,7 @@ test_packages=(
   mingw-w64 wine wine64 fonts-wine xvfb xauth x11-utils imagemagick socat fonts-liberation2
   wine32:i386 lcdproc time ser2net
   scdoc lintian nsis p7zip-full dpkg-dev file man-db bash-completion desktop-file-utils
+  llvm lld mono-mcs mono-runtime
 )
 
 packages=("${demo_packages[@]}")

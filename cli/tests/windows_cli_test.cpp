@@ -70,19 +70,29 @@ TEST(PortsReportTest, ShowsEachPortOfTheProgramAndTheOthersApart) {
       {"COM1", "\\Device\\Serial0", "Communications Port (COM1)", ""},
       {"COM3", "\\Device\\VCP0", "USB Serial Port (COM3)", "0403:6001"},
       {"COM12", "\\Device\\Silabser0", "", "10c4:ea60"}};
+  // COM12 widens the port column for every row.
   EXPECT_EQ(PortsReport(ports),
+            "PORT   PRESENT  SYSTEM DEVICE, NAME\n"
+            "COM1   yes      \\Device\\Serial0, Communications Port (COM1)\n"
+            "COM2   no       -\n"
+            "COM3   yes      \\Device\\VCP0, USB Serial Port (COM3), USB 0403:6001\n"
+            "COM4   no       -\n"
+            "COM5   no       -\n"
+            "COM6   no       -\n"
+            "COM7   no       -\n"
+            "COM8   no       -\n"
+            "Other serial ports, reached with --device:\n"
+            "COM12  yes      \\Device\\Silabser0, USB 10c4:ea60\n");
+  EXPECT_EQ(PortsReport({}),
             "PORT  PRESENT  SYSTEM DEVICE, NAME\n"
-            "COM1  yes      \\Device\\Serial0, Communications Port (COM1)\n"
+            "COM1  no       -\n"
             "COM2  no       -\n"
-            "COM3  yes      \\Device\\VCP0, USB Serial Port (COM3), USB 0403:6001\n"
+            "COM3  no       -\n"
             "COM4  no       -\n"
             "COM5  no       -\n"
             "COM6  no       -\n"
             "COM7  no       -\n"
-            "COM8  no       -\n"
-            "Other serial ports, reached with --device:\n"
-            "  COM12  \\Device\\Silabser0, USB 10c4:ea60\n");
-  EXPECT_EQ(PortsReport({}).find("Other"), std::string::npos);
+            "COM8  no       -\n");
 }
 
 std::error_code Win32Error(DWORD error) {

@@ -126,20 +126,26 @@ std::string Facts(const ListedPort& port) {
 }  // namespace
 
 std::string PortsReport(const std::vector<ListedPort>& ports) {
-  std::string report = "PORT  PRESENT  SYSTEM DEVICE, NAME\n";
+  // One set of columns for the eight ports and the others, as wide as the longest name (COM10 and
+  // above, or a name the registry gives).
+  size_t name_width = PortName(kPortCount).size();
+  for (const ListedPort& port : ports) name_width = std::max(name_width, port.name.size());
+  const auto row = [name_width](const std::string& name, const char* present,
+                                const std::string& facts) {
+    return name + std::string(name_width - name.size() + 2, ' ') + present + "  " + facts + "\n";
+  };
+  std::string report = row("PORT", "PRESENT", "SYSTEM DEVICE, NAME");
   for (int number = 1; number <= kPortCount; ++number) {
     const auto listed = std::find_if(ports.begin(), ports.end(), [&](const ListedPort& port) {
       return PortNumberOf(port.name) == number;
     });
-    char columns[32];
-    std::snprintf(columns, sizeof columns, "%-4s  %-7s  ", PortName(number).c_str(),
-                  listed != ports.end() ? "yes" : "no");
-    report += columns + (listed != ports.end() ? Facts(*listed) : std::string("-")) + "\n";
+    report += listed != ports.end() ? row(PortName(number), "yes    ", Facts(*listed))
+                                    : row(PortName(number), "no     ", "-");
   }
   std::string others;
   for (const ListedPort& port : ports) {
     if (IsPortNumber(PortNumberOf(port.name))) continue;
-    others += "  " + port.name + "  " + Facts(port) + "\n";
+    others += row(port.name, "yes    ", Facts(port));
   }
   if (!others.empty()) report += "Other serial ports, reached with --device:\n" + others;
   return report;

@@ -6,6 +6,35 @@
  * the count does not include. A null pointer is the empty text. Zero bytes inside are data.
  * Truth values are -1 (TRUE) and 0 (FALSE).
  *
+ * Making a text: a C string is not one. SER_SEND_BV("<CLS>Hi") compiles, but the library reads
+ * the count from the 4 bytes before the literal, and sends garbage or crashes. On Windows,
+ * SysAllocStringByteLen from <oleauto.h> (in oleaut32.dll: link with -loleaut32 under MinGW,
+ * oleaut32.lib under MSVC) lays one out. It returns a BSTR, so cast it:
+ *
+ *   C:    char* text = (char*)SysAllocStringByteLen("<CLS>Hi", 7);   (7 bytes, no terminator)
+ *         SER_SEND_BV(text);
+ *         SysFreeString((BSTR)text);
+ *   C++:  char* text = reinterpret_cast<char*>(SysAllocStringByteLen("<CLS>Hi", 7));
+ *         SER_SEND_BV(text);
+ *         SysFreeString(reinterpret_cast<BSTR>(text));
+ *
+ * Who frees what: a text passed by value (SER_SEND_BV, SER_RAWSEND_BV, SER_RAWSEND's *text) is
+ * only read and stays the caller's, who frees it after the call; any buffer laid out as above may
+ * be passed, with a null pointer for the empty text. SER_SEND frees the string in the caller's
+ * variable, so that must come from SysAllocStringByteLen (or be null), and leaves a new one there
+ * that the caller frees with SysFreeString; so does SER_VERSINFO's result. On Linux the library
+ * exports SysAllocStringByteLen and SysFreeString itself (below), taking and returning char*, and
+ * there is no BSTR: keep the casts under #ifdef _WIN32, as examples/send_text.c does.
+ *
+ * Which DLL: a 32-bit program loads only the 32-bit VNTRLK05.DLL (the win32 ZIP and the
+ * installer), a 64-bit program only the 64-bit one (the win64 ZIP); the names and calls are the
+ * same. Put it beside the program's .exe. A program that imports it at load time and finds it
+ * missing does not start: it ends with status 0xC0000135 (%ERRORLEVEL% -1073741515), and Windows
+ * may say that VNTRLK05.DLL was not found. One of the wrong bitness ends with 0xC000007B
+ * (-1073741701). Under Wine both end with 0xC0000135, silently unless WINEDEBUG=err+module.
+ * LoadLibrary returns NULL with ERROR_MOD_NOT_FOUND (126) or ERROR_BAD_EXE_FORMAT (193), and .NET
+ * throws DllNotFoundException or BadImageFormatException.
+ *
  * A send returns once the driver has sent its bytes. When the line does not take them within
  * twice their time on the wire plus one second, the send gives up and the driver's remaining
  * bytes are discarded, so that they never go out later ahead of the next text.

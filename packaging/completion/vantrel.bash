@@ -15,7 +15,8 @@ _vantrel_options() {
     local help
     help=$("$@" --help 2>/dev/null) || return
     # "-f,--file" gives both names; an option's value name and default follow a space.
-    _vantrel_help_section "$help" Options | tr ',' '\n' | sed 's/[=:].*//'
+    # -? is left out: a shell takes it for a pattern.
+    _vantrel_help_section "$help" Options | tr ',' '\n' | sed 's/[=:].*//' | grep -vxF -- '-?'
 }
 
 _vantrel_code_names() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Checks a Windows ZIP archive of Vantrel: it holds the library, its import library, export
-table, header and package files, the window, the command-line sender, the licence (the project's LICENSE, with Windows
+"""Checks a Windows ZIP archive of Vantrel: it holds the library, its import libraries (MinGW and
+MSVC), export table, header, callers' examples and package files, the window, the command-line sender, the licence (the project's LICENSE, with Windows
 line ends) and the readme, and no other program; and every DLL that its programs import is one
 Windows brings (one that Wine, which stands in for it here, has in its system folder) or one that
 the archive holds."""
@@ -17,7 +17,8 @@ REQUIRED = [
     "bin/VNTRLK05.DLL", "bin/vantrelw.exe", "bin/vantrel.exe", "include/vntrlk05.h", "lib/libVNTRLK05.dll.a",
     "lib/vntrlk05.def", "lib/cmake/vntrlk05/vntrlk05Config.cmake",
     "lib/cmake/vntrlk05/vntrlk05ConfigVersion.cmake", "lib/pkgconfig/vntrlk05.pc",
-    "LICENSE.txt", "README.txt",
+    "LICENSE.txt", "README.txt", "lib/VNTRLK05.lib", "examples/send_text.c", "examples/Vntrlk05.cs",
+    "examples/SendText.cs", "examples/Vntrlk05.vb", "examples/Vntrlk05.bas",
 ]
 
 
@@ -48,7 +49,7 @@ def main():
                 if dll.lower() not in shipped and dll.lower() not in system:
                     problems.append(f"{program} imports {dll}, which neither Windows nor the "
                                     "archive has")
-        for text in ("LICENSE.txt", "README.txt"):
+        for text in ("LICENSE.txt", "README.txt", "examples/Vntrlk05.bas"):
             if text in files and b"\r\n" not in archive.read(files[text]):
                 problems.append(f"{text} has no Windows line ends")
         with open(options.license, "rb") as f:

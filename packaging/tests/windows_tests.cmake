@@ -43,3 +43,24 @@ vantrel_require_display(nsis_install)
 set_property(TEST nsis_install APPEND PROPERTY FIXTURES_REQUIRED windows_packages)
 # It knows the installed window by its title on the display that the window tests share.
 set_tests_properties(nsis_install PROPERTIES RESOURCE_LOCK wineprefix)
+
+# The ZIP's C example built from the ZIP alone, then run under Wine on a pseudo-terminal mapped as
+# a COM port (library/tests/abi/send_text_test.cmake checks the bytes and the line settings).
+set(zip_example_dir ${CMAKE_CURRENT_BINARY_DIR}/zip_example)
+add_test(NAME zip_example_builds
+         COMMAND ${CMAKE_COMMAND} -D ZIP=${package_dir}/${VANTREL_WINDOWS_PACKAGE}.zip
+                 -D PACKAGE=${VANTREL_WINDOWS_PACKAGE} -D CC=${CMAKE_C_COMPILER}
+                 -D WORK_DIR=${zip_example_dir} -P ${CMAKE_CURRENT_SOURCE_DIR}/zip_example_build.cmake)
+set_tests_properties(zip_example_builds PROPERTIES FIXTURES_REQUIRED windows_packages
+                                                   FIXTURES_SETUP zip_example)
+if(VANTREL_CAN_RUN_TESTS)
+  string(REPLACE ";" "|" runner "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  vantrel_add_program_test(
+    zip_example_sends ${CMAKE_COMMAND} -D SEND_TEXT=${zip_example_dir}/${VANTREL_WINDOWS_PACKAGE}/send-text.exe
+    -D RUNNER=${runner} -D RATE=9600 "-D TEXT=<ESC>@<CLS>Hi<13,10>" -D PORT=2
+    -D PTYHOST=${VANTREL_PTYHOST} -D EXPECTED_HEX=1b400c48690d0a
+    -D WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/zip_example_sends
+    -P ${PROJECT_SOURCE_DIR}/library/tests/abi/send_text_test.cmake)
+  set_tests_properties(zip_example_sends PROPERTIES FIXTURES_REQUIRED zip_example RESOURCE_LOCK
+                       wineprefix)
+endif()
