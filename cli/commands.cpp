@@ -284,6 +284,7 @@ int ParseAndRun(CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int RunCommandLine(CLI::App& app, int argc, char** argv) {
+  GuardStandardStreams();
   UseBinaryStandardStreams();
   int status = ParseAndRun(app, argc, argv);
   // Output that did not reach its reader is a failure, also when all else went well.

@@ -131,32 +131,54 @@ ExitStatus RunFollow(const SendRequest& request, std::ostream& err) {
   PieceSplitter splitter(!request.follow.drop_newline);
   const auto send = [&](std::optional<std::string> piece) -> std::optional<ExitStatus> {
     if (!piece) return std::nullopt;
+    // The pauses are found in the text before it is translated; a raw piece has only the byte
+    // delay.
+    options.pacing = PacingFor(request, *piece);
     if (!request.text.raw) {
       WarnAboutSilentItems(*piece, err);
-      options.pacing = PacingFor(request, *piece);
       piece->resize(TranslateInPlace(piece->data(), piece->size()));
     }
     total += piece->size();
     return port.Send(*piece);
   };
+  // When the oldest byte that waits to be sent came: what waits goes once it has waited
+  // kFollowPause, whether the input pauses or goes on without a newline. Nothing while nothing
+  // waits, or only the start of a code, which waits for its end (kNothingWaits).
+  constexpr Clock::time_point kNothingWaits = Clock::time_point::max();
+  Clock::time_point waiting_since = kNothingWaits;
   std::string bytes;
   for (;;) {
-    const Clock::time_point pause_until =
-        splitter.HasPending() ? Clock::now() + kFollowPause : Clock::time_point::max();
+    const Clock::time_point send_by =
+        waiting_since == kNothingWaits ? kNothingWaits : waiting_since + kFollowPause;
     bytes.clear();
-    const FollowedInput::Event event = input->Read(pause_until, bytes, err);
+    const FollowedInput::Event event = input->Read(send_by, bytes, err);
     std::optional<ExitStatus> failed;
     switch (event) {
-      case FollowedInput::Event::kBytes:
+      case FollowedInput::Event::kBytes: {
         splitter.Add(bytes);
+        bool sent = false;
         while (!failed && !options.Stopped()) {
-          std::optional<std::string> line = splitter.NextLine();
-          if (!line) break;
-          failed = send(std::move(line));
+          std::optional<std::string> piece = splitter.NextPiece();
+          if (!piece) break;
+          failed = send(std::move(piece));
+          sent = true;
+        }
+        // What is left came after the last piece sent, in this read.
+        if (!splitter.HasPending()) {
+          waiting_since = kNothingWaits;
+        } else if (sent || waiting_since == kNothingWaits) {
+          waiting_since = Clock::now();
+        }
+        if (!failed && waiting_since != kNothingWaits &&
+            Clock::now() >= waiting_since + kFollowPause) {
+          failed = send(splitter.TakePaused());
+          waiting_since = kNothingWaits;
         }
         break;
+      }
       case FollowedInput::Event::kPaused:
         failed = send(splitter.TakePaused());
+        waiting_since = kNothingWaits;
         break;
       case FollowedInput::Event::kEnd:
         failed = send(splitter.TakeRest());

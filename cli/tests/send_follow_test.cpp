@@ -1,12 +1,16 @@
 // vantrel send --follow: a port held open while the input comes a piece at a time, and with
 // --reconnect a port that goes away and comes back. The program runs as its own process; the
 // test writes its standard input piece by piece and reads the device meanwhile.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +269,162 @@ TEST(SendFollowTest, AStopWhileWaitingForInputEndsTheRun) {
   follower.process().Signal(SIGINT);
   EXPECT_EQ(follower.process().Wait(), 130);
   EXPECT_EQ(follower.Err(), "vantrel: interrupted: 2 of 2 bytes sent\n");
+}
+
+// A screen redrawn every 30 ms without a newline, as a clock program draws it: each screen
+// reaches the device while the program still runs, never waiting for the end of the input.
+TEST(SendFollowTest, RedrawsWithoutANewlineArriveWhileTheyCome) {
+  PtyPair device({.raw = true});
+  Follower follower(device.path(), {"-b", "115200"});
+  constexpr int kScreens = 40;
+  std::string expected;
+  for (int screen = 0; screen < kScreens; ++screen) {
+    expected += "\x0cscreen " + std::to_string(100 + screen);
+  }
+  std::atomic<bool> all_arrived = false;
+  std::thread writer([&] {
+    for (int screen = 0; screen < kScreens; ++screen) {
+      follower.Write("<CLS>screen " + std::to_string(100 + screen));
+      std::this_thread::sleep_for(milliseconds(30));
+    }
+    // The input stays open until the device has all, or the reader has given up.
+    while (!all_arrived) std::this_thread::sleep_for(milliseconds(10));
+    follower.process().CloseInput();
+  });
+  const std::string arrived = device.Read(expected.size(), seconds(5));
+  all_arrived = true;
+  writer.join();
+  EXPECT_EQ(arrived, expected);
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+}
+
+// The resident memory of process pid, in KiB.
+long ResidentKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// An input without newlines that never pauses or ends: it flows to the device in pieces, and the
+// program holds no more of it as it goes.
+TEST(SendFollowTest, AnEndlessInputFlowsInBoundedMemory) {
+  PtyPair device({.raw = true});
+  Follower follower(device.path(), {"-b", "115200", "--raw"}, "/dev/zero");
+  constexpr size_t kMiB = 1024 * 1024;
+  // How many bytes of the next count came, all of them zero bytes.
+  const auto zeros_read = [&](size_t count) {
+    const std::string read = device.Read(count, seconds(10));
+    return read.find_first_not_of('\0') == std::string::npos ? read.size() : 0;
+  };
+  EXPECT_GE(zeros_read(kMiB), kMiB);
+  const long before = ResidentKib(follower.process().pid());
+  EXPECT_GE(zeros_read(8 * kMiB), 8 * kMiB);
+  const long after = ResidentKib(follower.process().pid());
+  std::cout << "resident memory after 1 MiB: " << before << " KiB, after 9 MiB: " << after
+            << " KiB\n";
+  EXPECT_GT(before, 0);
+  EXPECT_LT(after - before, 2048);
+  follower.process().Signal(SIGTERM);
+  EXPECT_EQ(follower.process().Wait(), 143);
+}
+
+// Each byte of a piece is followed by --byte-delay, raw or translated.
+TEST(SendFollowTest, AByteDelayPacesEveryPiece) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--byte-delay", "100"},
+        std::vector<std::string>{"--byte-delay", "100", "--raw"}}) {
+    SCOPED_TRACE(options.back());
+    PtyPair device({.raw = true});
+    Follower follower(device.path(), options);
+    follower.Write("abcd\n");
+    EXPECT_EQ(device.Read(1), "a");
+    const auto first = Clock::now();
+    EXPECT_EQ(device.Read(4), "bcd\n");
+    // Four delays of 100 ms lie between the first byte and the last.
+    EXPECT_GE(Clock::now() - first, milliseconds(350));
+    follower.process().CloseInput();
+    EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+  }
+}
+
+// A port that another program holds is waited for with --reconnect, and taken once it is free.
+TEST(SendFollowTest, WithReconnectABusyPortIsWaitedFor) {
+  PtyPair device({.raw = true});
+  const int holder = open(device.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_NE(holder, -1);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  Follower follower(device.path(), {"--reconnect"});
+  EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
+  close(holder);
+  EXPECT_TRUE(follower.ErrSays("open again"));
+  follower.Write("free\n");
+  EXPECT_EQ(device.Read(5), "free\n");
+  follower.process().CloseInput();
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+}
+
+// The program run by a small python3 launcher that first changes its standard streams: a
+// standard input set non-blocking (as a parent's event loop leaves it), a standard error whose
+// reader has gone, or a standard input closed.
+ChildProcess::Outcome RunLaunched(const std::string& preparation, const std::string& device,
+                                  const std::string& input, std::vector<ChildProcess::Tap> taps) {
+  const std::string launcher =
+      "import fcntl, os, signal, sys\n"
+      "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n" +
+      preparation + "os.execv(sys.argv[1], sys.argv[1:])\n";
+  ChildProcess run({.args = {"/usr/bin/python3", "-c", launcher, VANTREL_PROGRAM, "send",
+                             "--follow", "--device", device, "-"},
+                    .input = input});
+  return run.Finish(std::move(taps));
+}
+
+TEST(SendFollowTest, StandardStreamsInAnyStateNeitherHangNorKillTheRun) {
+  struct Case {
+    const char* name;
+    std::string preparation;
+    std::string sent;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a non-blocking standard input",
+       "fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK)\n", "a\nb\n",
+       0, ""},
+      // The message about the item that gives no bytes goes to a pipe nobody reads.
+      {"a standard error without a reader", "r, w = os.pipe()\nos.dup2(w, 2)\nos.close(r)\n",
+       "a\nb\n", 0, ""},
+      {"a closed standard input", "os.close(0)\n", "", 1,
+       "vantrel: standard input is closed: nothing to follow\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair device({.raw = true});
+    std::string sent;
+    const ChildProcess::Outcome outcome =
+        RunLaunched(c.preparation, device.path(), "a\n<NOSUCHNAME>b\n", {{device.master(), &sent}});
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(sent, c.sent);
+    if (c.status != 0) {
+      EXPECT_EQ(outcome.err, c.err);
+    }
+  }
+}
+
+// A FIFO named by -f ends at its end, as standard input does.
+TEST(SendFollowTest, AFollowedFifoEndsWhenItsWriterCloses) {
+  const vantrel::test::TemporaryFolder folder("vantrel-follow");
+  const std::string fifo = (folder.path() / "screens").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PtyPair device({.raw = true});
+  Follower follower(device.path(), {}, fifo);
+  {
+    std::ofstream writer(fifo);
+    writer << "one\n" << std::flush;
+    EXPECT_EQ(device.Read(4), "one\n");
+  }
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
 }
 
 TEST(SendFollowTest, FollowTakesStandardInputOrAFileOnly) {

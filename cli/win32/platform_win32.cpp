@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 // After windows.h, which it needs.
 #include <oleauto.h>
 
@@ -145,6 +145,12 @@ void AdviseLargePages(char*, size_t) {}
 
 void UseBinaryStandardStreams() {
   for (const int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
+}
+
+void GuardStandardStreams() {}
+
+bool StandardInputWasClosed() {
+  return false;
 }
 
 }  // namespace vantrel::cli
