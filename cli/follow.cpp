@@ -10,6 +10,7 @@
 #include "chunked_writer.h"
 #include "followed_input.h"
 #include "item_check.h"
+#include "network/network_address.h"
 #include "piece_splitter.h"
 #include "send_steps.h"
 #include "serial_channel.h"
@@ -22,10 +23,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Whether a port that failed so may come back: its device gone or not there (yet), its server
-// unreachable or busy with another client.
-bool MayComeBack(ExitStatus status) {
+// unreachable, busy with another client, or frozen (a write that timed out, a server that
+// accepts the connection but does not answer).
+bool MayComeBack(ExitStatus status, std::error_code error) {
   return status == ExitStatus::kNoSuchDevice || status == ExitStatus::kDeviceGone ||
-         status == ExitStatus::kNoConnection || status == ExitStatus::kBusy;
+         status == ExitStatus::kNoConnection || status == ExitStatus::kBusy ||
+         status == ExitStatus::kWriteTimedOut ||
+         (error.category() == NetworkCategory() &&
+          error.value() == static_cast<int>(NetworkError::kNoReply));
 }
 
 // The port of a followed send: opened when the run starts, and with --reconnect opened again
@@ -49,7 +54,7 @@ class HeldPort {
         return std::nullopt;
       }
       if (options_.Stopped()) return std::nullopt;
-      if (!request_.follow.reconnect || !MayComeBack(failure->status)) {
+      if (!request_.follow.reconnect || !MayComeBack(failure->status, channel_.LastError())) {
         return Report(*failure, err_);
       }
       if (!announced) {
@@ -73,10 +78,12 @@ class HeldPort {
     const bool ok = writer.Run();
     written_ += writer.written();
     if (ok || options_.Stopped()) return std::nullopt;
-    const Failure failure =
-        WriteFailure(label_, channel_.LastError(), writer.written(), bytes.size());
+    const std::error_code error = channel_.LastError();
+    const Failure failure = WriteFailure(label_, error, writer.written(), bytes.size());
     channel_.Close();
-    if (!request_.follow.reconnect || !MayComeBack(failure.status)) return Report(failure, err_);
+    if (!request_.follow.reconnect || !MayComeBack(failure.status, error)) {
+      return Report(failure, err_);
+    }
     Report(failure, err_);
     err_ << "vantrel: " << Describe(label_)
          << ": the rest of that piece is not sent; waiting for it to come back\n";

@@ -232,6 +232,29 @@ TEST(SendFollowTest, WithReconnectARestartedServerIsOpenedAgain) {
   EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
 }
 
+// A server that stops answering (SIGSTOP) is a port gone away: its write times out, saying how
+// many bytes the port took, and the run waits for the server to answer again.
+TEST(SendFollowTest, WithReconnectAFrozenServerIsWaitedOut) {
+  PtyPair device({.raw = true});
+  Ser2netServer server({{Ser2netServer::Protocol::kRfc2217, device.path()}});
+  Follower follower(server.Address(0), {"--reconnect", "-b", "9600"});
+  follower.Write("one\n");
+  EXPECT_EQ(device.Read(4), "one\n");
+  kill(server.pid(), SIGSTOP);
+  follower.Write("frozen\n");
+  EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
+  EXPECT_TRUE(std::regex_search(follower.Err(),
+                                std::regex(": write timed out; the port took [0-7] of 7 bytes\n")))
+      << follower.Err();
+  kill(server.pid(), SIGCONT);
+  EXPECT_TRUE(follower.ErrSays("open again"));
+  follower.Write("two\n");
+  follower.process().CloseInput();
+  const std::string arrived = device.ReadThrough("two\n");
+  EXPECT_TRUE(std::regex_match(arrived, std::regex("(frozen\n)?two\n"))) << arrived;
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+}
+
 // A device that takes nothing: the write's bound still ends the run, and so does a stop.
 TEST(SendFollowTest, AStopEndsARunThatWaitsForAStalledDevice) {
   PtyPair device({.raw = true});
