@@ -94,8 +94,14 @@ void AddFollowOptions(CLI::App* command, SendRequest& request) {
   command
       ->add_flag("--reconnect", request.follow.reconnect,
                  "With --follow, wait for a port that goes away (or is not there yet) and\n"
-                 "open it again, backing off from 0.1 to 5 seconds")
+                 "open it again, backing off from 0.1 to 5 seconds; the input is read\n"
+                 "meanwhile, and only its newest piece is sent when the port is back")
       ->needs(follow);
+  command
+      ->add_flag("--every-piece", request.follow.every_piece,
+                 "With --reconnect, send every piece that came while the port was away,\n"
+                 "oldest first, rather than only the newest (for a display that logs)")
+      ->needs("--reconnect");
 }
 
 void AddSendCommand(CLI::App& app) {

@@ -1,6 +1,8 @@
 #include "follow.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -62,7 +64,7 @@ class HeldPort {
         err_ << "vantrel: " << Describe(label_) << ": waiting for it to come back\n";
         announced = true;
       }
-      SleepUnlessStopped(Clock::now() + wait);
+      wait_(Clock::now() + wait);
       if (options_.Stopped()) return std::nullopt;
       wait = std::min(wait * 2, kLongestReopenWait);
     }
@@ -99,6 +101,10 @@ class HeldPort {
   SerialChannel& channel() { return channel_; }
   size_t written() const { return written_; }
 
+  // What the waits between attempts to open the port do until the time given (by default,
+  // sleep until then or a stop signal).
+  void SetWait(std::function<void(Clock::time_point)> wait) { wait_ = std::move(wait); }
+
  private:
   const SendRequest& request_;
   const PortLabel label_;
@@ -106,6 +112,64 @@ class HeldPort {
   std::ostream& err_;
   SerialChannel channel_;
   size_t written_ = 0;
+  std::function<void(Clock::time_point)> wait_ = SleepUnlessStopped;
+};
+
+// When nothing waits to be sent, or only the start of a code, which waits for its end.
+constexpr Clock::time_point kNothingWaits = Clock::time_point::max();
+
+// The followed input, cut into pieces as it comes.
+class PieceSource {
+ public:
+  PieceSource(FollowedInput& input, bool keep_newline) : input_(input), splitter_(keep_newline) {}
+
+  // Reads once, waiting until at the latest (or until what waits has waited kFollowPause), and
+  // hands each piece that is done to take, until take returns false. Returns what the read
+  // met; at kEnd the rest of the input has been handed too.
+  FollowedInput::Event ReadOnce(Clock::time_point until,
+                                const std::function<bool(std::string)>& take, std::ostream& err) {
+    const Clock::time_point send_by =
+        waiting_since_ == kNothingWaits ? kNothingWaits : waiting_since_ + kFollowPause;
+    bytes_.clear();
+    const FollowedInput::Event event = input_.Read(std::min(until, send_by), bytes_, err);
+    bool go_on = true;
+    const auto hand = [&](std::optional<std::string> piece) {
+      if (piece && go_on) go_on = take(std::move(*piece));
+    };
+    if (event == FollowedInput::Event::kEnd) hand(splitter_.TakeRest());
+    if (event != FollowedInput::Event::kBytes && event != FollowedInput::Event::kPaused) {
+      return event;
+    }
+    if (event == FollowedInput::Event::kBytes) {
+      splitter_.Add(bytes_);
+      bool cut = false;
+      while (go_on) {
+        std::optional<std::string> piece = splitter_.NextPiece();
+        if (!piece) break;
+        hand(std::move(piece));
+        cut = true;
+      }
+      // What is left came after the last piece, in this read.
+      if (!splitter_.HasPending()) {
+        waiting_since_ = kNothingWaits;
+      } else if (cut || waiting_since_ == kNothingWaits) {
+        waiting_since_ = Clock::now();
+      }
+    }
+    // What has waited kFollowPause goes, whether the input paused or went on without a newline.
+    if (go_on && waiting_since_ != kNothingWaits && Clock::now() >= waiting_since_ + kFollowPause) {
+      waiting_since_ = kNothingWaits;
+      hand(splitter_.TakePaused());
+    }
+    return event;
+  }
+
+ private:
+  FollowedInput& input_;
+  PieceSplitter splitter_;
+  std::string bytes_;
+  // When the oldest byte that waits to be sent came, or kNothingWaits.
+  Clock::time_point waiting_since_ = kNothingWaits;
 };
 
 }  // namespace
@@ -132,71 +196,85 @@ ExitStatus RunFollow(const SendRequest& request, std::ostream& err) {
   const ChannelStop channel_stop(port.channel());
   size_t total = 0;  // the bytes of every piece so far
   const auto stopped = [&] { return ReportStop(port.written(), total, options, err); };
-  if (const std::optional<ExitStatus> failed = port.Open()) return *failed;
-  if (options.Stopped()) return stopped();
 
-  PieceSplitter splitter(!request.follow.drop_newline);
-  const auto send = [&](std::optional<std::string> piece) -> std::optional<ExitStatus> {
-    if (!piece) return std::nullopt;
+  const auto send = [&](std::string piece) -> std::optional<ExitStatus> {
     // The pauses are found in the text before it is translated; a raw piece has only the byte
     // delay.
-    options.pacing = PacingFor(request, *piece);
+    options.pacing = PacingFor(request, piece);
     if (!request.text.raw) {
-      WarnAboutSilentItems(*piece, err);
-      piece->resize(TranslateInPlace(piece->data(), piece->size()));
+      WarnAboutSilentItems(piece, err);
+      piece.resize(TranslateInPlace(piece.data(), piece.size()));
     }
-    total += piece->size();
-    return port.Send(*piece);
+    total += piece.size();
+    return port.Send(piece);
   };
-  // When the oldest byte that waits to be sent came: what waits goes once it has waited
-  // kFollowPause, whether the input pauses or goes on without a newline. Nothing while nothing
-  // waits, or only the start of a code, which waits for its end (kNothingWaits).
-  constexpr Clock::time_point kNothingWaits = Clock::time_point::max();
-  Clock::time_point waiting_since = kNothingWaits;
-  std::string bytes;
-  for (;;) {
-    const Clock::time_point send_by =
-        waiting_since == kNothingWaits ? kNothingWaits : waiting_since + kFollowPause;
-    bytes.clear();
-    const FollowedInput::Event event = input->Read(send_by, bytes, err);
-    std::optional<ExitStatus> failed;
-    switch (event) {
-      case FollowedInput::Event::kBytes: {
-        splitter.Add(bytes);
-        bool sent = false;
-        while (!failed && !options.Stopped()) {
-          std::optional<std::string> piece = splitter.NextPiece();
-          if (!piece) break;
-          failed = send(std::move(piece));
-          sent = true;
-        }
-        // What is left came after the last piece sent, in this read.
-        if (!splitter.HasPending()) {
-          waiting_since = kNothingWaits;
-        } else if (sent || waiting_since == kNothingWaits) {
-          waiting_since = Clock::now();
-        }
-        if (!failed && waiting_since != kNothingWaits &&
-            Clock::now() >= waiting_since + kFollowPause) {
-          failed = send(splitter.TakePaused());
-          waiting_since = kNothingWaits;
-        }
-        break;
+
+  // While the port is away the input is still read: the pieces that come wait here, and unless
+  // --every-piece asks for all of them, a newer piece makes those before it stale.
+  PieceSource source(*input, !request.follow.drop_newline);
+  std::deque<std::string> held;
+  size_t stale = 0;
+  std::optional<FollowedInput::Event> input_ended;  // kEnd or kFailed, met while the port was away
+  port.SetWait([&](Clock::time_point until) {
+    while (!input_ended && !options.Stopped() && Clock::now() < until) {
+      const FollowedInput::Event event = source.ReadOnce(
+          until,
+          [&](std::string piece) {
+            if (!request.follow.every_piece) {
+              stale += held.size();
+              held.clear();
+            }
+            held.push_back(std::move(piece));
+            return true;
+          },
+          err);
+      if (event == FollowedInput::Event::kEnd || event == FollowedInput::Event::kFailed) {
+        input_ended = event;
       }
-      case FollowedInput::Event::kPaused:
-        failed = send(splitter.TakePaused());
-        waiting_since = kNothingWaits;
-        break;
-      case FollowedInput::Event::kEnd:
-        failed = send(splitter.TakeRest());
-        if (!failed && !options.Stopped()) failed = port.Close(total);
-        if (!failed && !options.Stopped()) return ExitStatus::kOk;
-        break;
-      case FollowedInput::Event::kStopped:
-        break;
-      case FollowedInput::Event::kFailed:
-        port.Close(total);
-        return ExitStatus::kFailure;
+      if (event == FollowedInput::Event::kStopped) return;
+    }
+    SleepUnlessStopped(until);
+  });
+  // Sends what was held while the port was away; the newest piece last.
+  const auto send_held = [&]() -> std::optional<ExitStatus> {
+    if (stale > 0) {
+      err << "vantrel: " << Describe(label) << ": " << stale
+          << (stale == 1 ? " stale piece" : " stale pieces")
+          << " dropped while the port was away\n";
+      stale = 0;
+    }
+    while (!held.empty() && !options.Stopped()) {
+      std::string piece = std::move(held.front());
+      held.pop_front();
+      if (std::optional<ExitStatus> failed = send(std::move(piece))) return failed;
+    }
+    return std::nullopt;
+  };
+
+  if (const std::optional<ExitStatus> failed = port.Open()) return *failed;
+  if (options.Stopped()) return stopped();
+  std::optional<ExitStatus> failed = send_held();
+  for (;;) {
+    FollowedInput::Event event = FollowedInput::Event::kPaused;
+    if (input_ended) {
+      event = *input_ended;
+    } else if (!failed && !options.Stopped()) {
+      event = source.ReadOnce(
+          kNothingWaits,
+          [&](std::string piece) {
+            failed = send(std::move(piece));
+            if (!failed) failed = send_held();
+            return !failed && !options.Stopped();
+          },
+          err);
+    }
+    if (!failed && !options.Stopped() && event == FollowedInput::Event::kEnd) {
+      failed = port.Close(total);
+      if (!failed && !options.Stopped()) return ExitStatus::kOk;
+    }
+    if (!failed && event == FollowedInput::Event::kFailed) {
+      port.Close(total);
+      return ExitStatus::kFailure;
     }
     if (options.Stopped()) {
       port.channel().Close();

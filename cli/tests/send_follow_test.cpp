@@ -206,6 +206,65 @@ TEST(SendFollowTest, WithReconnectTheRunGoesOnWhenTheDeviceComesBack) {
       << err;
 }
 
+// A clock that ticks every 100 ms through an outage of two seconds: once the device is back,
+// the newest tick arrives at once and at most a couple of those written while it was away; the
+// run says how many it dropped. With --every-piece all of them arrive, oldest first.
+TEST(SendFollowTest, WithReconnectTheNewestScreenWinsAfterAnOutage) {
+  for (const bool every_piece : {false, true}) {
+    SCOPED_TRACE(every_piece ? "--every-piece" : "newest only");
+    const vantrel::test::TemporaryFolder folder("vantrel-follow");
+    const std::filesystem::path link = folder.path() / "display";
+    auto first = std::make_unique<PtyPair>(PtyPair::Options{.raw = true});
+    std::filesystem::create_symlink(first->path(), link);
+    std::vector<std::string> options = {"--reconnect"};
+    if (every_piece) options.push_back("--every-piece");
+    Follower follower(link.string(), options);
+    std::atomic<int> ticks = 0;
+    std::atomic<int> last_tick = 1'000'000;  // the clock stops after writing it
+    std::thread clock([&] {
+      while (ticks <= last_tick) {
+        follower.Write("tick " + std::to_string(ticks.load()) + "\n");
+        ++ticks;
+        std::this_thread::sleep_for(milliseconds(100));
+      }
+    });
+    EXPECT_EQ(first->Read(7), "tick 0\n");
+    first.reset();
+    std::filesystem::remove(link);
+    EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
+    const int lost_at = ticks;
+    std::this_thread::sleep_for(seconds(2));
+    PtyPair second({.raw = true});
+    const int back_at = ticks;
+    last_tick = back_at + 1;
+    std::filesystem::create_symlink(second.path(), link);
+    // Everything up to the first tick written after the return.
+    const std::string arrived = second.ReadThrough("tick " + std::to_string(back_at + 1) + "\n");
+    clock.join();
+    follower.process().CloseInput();
+    EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+    std::vector<int> arrived_ticks;
+    const std::regex tick("tick (\\d+)\n");
+    for (auto it = std::sregex_iterator(arrived.begin(), arrived.end(), tick);
+         it != std::sregex_iterator(); ++it) {
+      arrived_ticks.push_back(std::stoi((*it)[1]));
+    }
+    ASSERT_FALSE(arrived_ticks.empty()) << arrived;
+    const auto stale = std::count_if(arrived_ticks.begin(), arrived_ticks.end(),
+                                     [&](int t) { return t < back_at - 1; });
+    std::cout << (every_piece ? "--every-piece" : "newest only") << ": " << stale
+              << " stale ticks arrived after an outage of " << back_at - lost_at << " ticks\n";
+    if (every_piece) {
+      EXPECT_GE(stale, back_at - lost_at - 2) << arrived;
+      EXPECT_TRUE(std::is_sorted(arrived_ticks.begin(), arrived_ticks.end())) << arrived;
+    } else {
+      EXPECT_LE(stale, 2) << arrived;
+      EXPECT_NE(follower.Err().find(" dropped while the port was away\n"), std::string::npos)
+          << follower.Err();
+    }
+  }
+}
+
 TEST(SendFollowTest, WithReconnectARestartedServerIsOpenedAgain) {
   PtyPair device({.raw = true});
   Ser2netServer server({{Ser2netServer::Protocol::kRfc2217, device.path()}});
