@@ -84,8 +84,8 @@ void AddFollowOptions(CLI::App* command, SendRequest& request) {
       command
           ->add_flag("--follow", request.follow.on,
                      "Hold the port open and send the input as it comes, a line (or what\n"
-                     "has come when the input pauses) at a time: - until its end, or\n"
-                     "-f FILE as it grows")
+                     "has waited 50 ms without one, at most 4 KiB) at a time: - until its\n"
+                     "end, or -f FILE as it grows")
           ->excludes("--strict");
   command
       ->add_flag("--drop-newline", request.follow.drop_newline,
