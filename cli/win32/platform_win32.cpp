@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <windows.h>
+// winsock2.h before windows.h, which would otherwise pull in the old winsock.h.
 #include <winsock2.h>
+// clang-format off
+#include <windows.h>
+// clang-format on
 // After windows.h, which it needs.
 #include <oleauto.h>
 
