@@ -364,9 +364,11 @@ TEST(SendFollowTest, RedrawsWithoutANewlineArriveWhileTheyCome) {
     expected += "\x0cscreen " + std::to_string(100 + screen);
   }
   std::atomic<bool> all_arrived = false;
+  std::atomic<Clock::time_point> last_written{};
   std::thread writer([&] {
     for (int screen = 0; screen < kScreens; ++screen) {
       follower.Write("<CLS>screen " + std::to_string(100 + screen));
+      last_written = Clock::now();
       std::this_thread::sleep_for(milliseconds(30));
     }
     // The input stays open until the device has all, or the reader has given up.
@@ -374,9 +376,13 @@ TEST(SendFollowTest, RedrawsWithoutANewlineArriveWhileTheyCome) {
     follower.process().CloseInput();
   });
   const std::string arrived = device.Read(expected.size(), seconds(5));
+  const auto last_arrived = Clock::now();
   all_arrived = true;
   writer.join();
   EXPECT_EQ(arrived, expected);
+  std::cout << "last screen without a newline to device: "
+            << std::chrono::duration<double, std::milli>(last_arrived - last_written.load()).count()
+            << " ms\n";
   EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
 }
 
