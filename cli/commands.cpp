@@ -86,8 +86,8 @@ void AddFollowOptions(CLI::App* command, SendRequest& request) {
       command
           ->add_flag("--follow", request.follow.on,
                      "Hold the port open and send the input as it comes, a line (or what\n"
-                     "has come when the input pauses) at a time: - until its end, or\n"
-                     "-f FILE as it grows")
+                     "has waited 50 ms without one, at most 4 KiB) at a time: - until its\n"
+                     "end, or -f FILE as it grows")
           ->excludes("--strict");
   command
       ->add_flag("--drop-newline", request.follow.drop_newline,
@@ -96,8 +96,14 @@ void AddFollowOptions(CLI::App* command, SendRequest& request) {
   command
       ->add_flag("--reconnect", request.follow.reconnect,
                  "With --follow, wait for a port that goes away (or is not there yet) and\n"
-                 "open it again, backing off from 0.1 to 5 seconds")
+                 "open it again, backing off from 0.1 to 5 seconds; the input is read\n"
+                 "meanwhile, and only its newest piece is sent when the port is back")
       ->needs(follow);
+  command
+      ->add_flag("--every-piece", request.follow.every_piece,
+                 "With --reconnect, send every piece that came while the port was away,\n"
+                 "oldest first, rather than only the newest (for a display that logs)")
+      ->needs("--reconnect");
 }
 
 void AddSendCommand(CLI::App& app) {
@@ -303,6 +309,7 @@ int ParseAndRun(CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int RunCommandLine(CLI::App& app, int argc, char** argv) {
+  GuardStandardStreams();
   UseBinaryStandardStreams();
   int status = ParseAndRun(app, argc, argv);
   // Output that did not reach its reader is a failure, also when all else went well.

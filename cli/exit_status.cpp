@@ -128,8 +128,10 @@ Failure SettingFailure(const PortLabel& label, std::error_code error) {
 Failure WriteFailure(const PortLabel& label, std::error_code error, size_t written, size_t total) {
   const std::string what = Describe(label);
   if (error == std::errc::timed_out) {
-    return {ExitStatus::kWriteTimedOut,
-            what + ": write timed out; " + BytesTaken(written, total) + "\n"};
+    // The port took only what it sent: what it still held at the time-out was dropped.
+    return {ExitStatus::kWriteTimedOut, what + ": write timed out; the port took " +
+                                            std::to_string(written) + " of " +
+                                            std::to_string(total) + " bytes\n"};
   }
   const std::optional<ExitStatus> network = NetworkStatus(error);
   if (network == ExitStatus::kDeviceGone || Is(error, EIO) || Is(error, ENXIO) ||

@@ -1,6 +1,8 @@
 #include "follow.h"
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -10,6 +12,7 @@
 #include "chunked_writer.h"
 #include "followed_input.h"
 #include "item_check.h"
+#include "network/network_address.h"
 #include "piece_splitter.h"
 #include "send_steps.h"
 #include "serial_channel.h"
@@ -22,10 +25,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Whether a port that failed so may come back: its device gone or not there (yet), its server
-// unreachable or busy with another client.
-bool MayComeBack(ExitStatus status) {
+// unreachable, busy with another client, or frozen (a write that timed out, a server that
+// accepts the connection but does not answer).
+bool MayComeBack(ExitStatus status, std::error_code error) {
   return status == ExitStatus::kNoSuchDevice || status == ExitStatus::kDeviceGone ||
-         status == ExitStatus::kNoConnection || status == ExitStatus::kBusy;
+         status == ExitStatus::kNoConnection || status == ExitStatus::kBusy ||
+         status == ExitStatus::kWriteTimedOut ||
+         (error.category() == NetworkCategory() &&
+          error.value() == static_cast<int>(NetworkError::kNoReply));
 }
 
 // The port of a followed send: opened when the run starts, and with --reconnect opened again
@@ -49,7 +56,7 @@ class HeldPort {
         return std::nullopt;
       }
       if (options_.Stopped()) return std::nullopt;
-      if (!request_.follow.reconnect || !MayComeBack(failure->status)) {
+      if (!request_.follow.reconnect || !MayComeBack(failure->status, channel_.LastError())) {
         return Report(*failure, err_);
       }
       if (!announced) {
@@ -57,7 +64,7 @@ class HeldPort {
         err_ << "vantrel: " << Describe(label_) << ": waiting for it to come back\n";
         announced = true;
       }
-      SleepUnlessStopped(Clock::now() + wait);
+      wait_(Clock::now() + wait);
       if (options_.Stopped()) return std::nullopt;
       wait = std::min(wait * 2, kLongestReopenWait);
     }
@@ -73,10 +80,12 @@ class HeldPort {
     const bool ok = writer.Run();
     written_ += writer.written();
     if (ok || options_.Stopped()) return std::nullopt;
-    const Failure failure =
-        WriteFailure(label_, channel_.LastError(), writer.written(), bytes.size());
+    const std::error_code error = channel_.LastError();
+    const Failure failure = WriteFailure(label_, error, writer.written(), bytes.size());
     channel_.Close();
-    if (!request_.follow.reconnect || !MayComeBack(failure.status)) return Report(failure, err_);
+    if (!request_.follow.reconnect || !MayComeBack(failure.status, error)) {
+      return Report(failure, err_);
+    }
     Report(failure, err_);
     err_ << "vantrel: " << Describe(label_)
          << ": the rest of that piece is not sent; waiting for it to come back\n";
@@ -92,6 +101,10 @@ class HeldPort {
   SerialChannel& channel() { return channel_; }
   size_t written() const { return written_; }
 
+  // What the waits between attempts to open the port do until the time given (by default,
+  // sleep until then or a stop signal).
+  void SetWait(std::function<void(Clock::time_point)> wait) { wait_ = std::move(wait); }
+
  private:
   const SendRequest& request_;
   const PortLabel label_;
@@ -99,6 +112,64 @@ class HeldPort {
   std::ostream& err_;
   SerialChannel channel_;
   size_t written_ = 0;
+  std::function<void(Clock::time_point)> wait_ = SleepUnlessStopped;
+};
+
+// When nothing waits to be sent, or only the start of a code, which waits for its end.
+constexpr Clock::time_point kNothingWaits = Clock::time_point::max();
+
+// The followed input, cut into pieces as it comes.
+class PieceSource {
+ public:
+  PieceSource(FollowedInput& input, bool keep_newline) : input_(input), splitter_(keep_newline) {}
+
+  // Reads once, waiting until at the latest (or until what waits has waited kFollowPause), and
+  // hands each piece that is done to take, until take returns false. Returns what the read
+  // met; at kEnd the rest of the input has been handed too.
+  FollowedInput::Event ReadOnce(Clock::time_point until,
+                                const std::function<bool(std::string)>& take, std::ostream& err) {
+    const Clock::time_point send_by =
+        waiting_since_ == kNothingWaits ? kNothingWaits : waiting_since_ + kFollowPause;
+    bytes_.clear();
+    const FollowedInput::Event event = input_.Read(std::min(until, send_by), bytes_, err);
+    bool go_on = true;
+    const auto hand = [&](std::optional<std::string> piece) {
+      if (piece && go_on) go_on = take(std::move(*piece));
+    };
+    if (event == FollowedInput::Event::kEnd) hand(splitter_.TakeRest());
+    if (event != FollowedInput::Event::kBytes && event != FollowedInput::Event::kPaused) {
+      return event;
+    }
+    if (event == FollowedInput::Event::kBytes) {
+      splitter_.Add(bytes_);
+      bool cut = false;
+      while (go_on) {
+        std::optional<std::string> piece = splitter_.NextPiece();
+        if (!piece) break;
+        hand(std::move(piece));
+        cut = true;
+      }
+      // What is left came after the last piece, in this read.
+      if (!splitter_.HasPending()) {
+        waiting_since_ = kNothingWaits;
+      } else if (cut || waiting_since_ == kNothingWaits) {
+        waiting_since_ = Clock::now();
+      }
+    }
+    // What has waited kFollowPause goes, whether the input paused or went on without a newline.
+    if (go_on && waiting_since_ != kNothingWaits && Clock::now() >= waiting_since_ + kFollowPause) {
+      waiting_since_ = kNothingWaits;
+      hand(splitter_.TakePaused());
+    }
+    return event;
+  }
+
+ private:
+  FollowedInput& input_;
+  PieceSplitter splitter_;
+  std::string bytes_;
+  // When the oldest byte that waits to be sent came, or kNothingWaits.
+  Clock::time_point waiting_since_ = kNothingWaits;
 };
 
 }  // namespace
@@ -125,49 +196,85 @@ ExitStatus RunFollow(const SendRequest& request, std::ostream& err) {
   const ChannelStop channel_stop(port.channel());
   size_t total = 0;  // the bytes of every piece so far
   const auto stopped = [&] { return ReportStop(port.written(), total, options, err); };
+
+  const auto send = [&](std::string piece) -> std::optional<ExitStatus> {
+    // The pauses are found in the text before it is translated; a raw piece has only the byte
+    // delay.
+    options.pacing = PacingFor(request, piece);
+    if (!request.text.raw) {
+      WarnAboutSilentItems(piece, err);
+      piece.resize(TranslateInPlace(piece.data(), piece.size()));
+    }
+    total += piece.size();
+    return port.Send(piece);
+  };
+
+  // While the port is away the input is still read: the pieces that come wait here, and unless
+  // --every-piece asks for all of them, a newer piece makes those before it stale.
+  PieceSource source(*input, !request.follow.drop_newline);
+  std::deque<std::string> held;
+  size_t stale = 0;
+  std::optional<FollowedInput::Event> input_ended;  // kEnd or kFailed, met while the port was away
+  port.SetWait([&](Clock::time_point until) {
+    while (!input_ended && !options.Stopped() && Clock::now() < until) {
+      const FollowedInput::Event event = source.ReadOnce(
+          until,
+          [&](std::string piece) {
+            if (!request.follow.every_piece) {
+              stale += held.size();
+              held.clear();
+            }
+            held.push_back(std::move(piece));
+            return true;
+          },
+          err);
+      if (event == FollowedInput::Event::kEnd || event == FollowedInput::Event::kFailed) {
+        input_ended = event;
+      }
+      if (event == FollowedInput::Event::kStopped) return;
+    }
+    SleepUnlessStopped(until);
+  });
+  // Sends what was held while the port was away; the newest piece last.
+  const auto send_held = [&]() -> std::optional<ExitStatus> {
+    if (stale > 0) {
+      err << "vantrel: " << Describe(label) << ": " << stale
+          << (stale == 1 ? " stale piece" : " stale pieces")
+          << " dropped while the port was away\n";
+      stale = 0;
+    }
+    while (!held.empty() && !options.Stopped()) {
+      std::string piece = std::move(held.front());
+      held.pop_front();
+      if (std::optional<ExitStatus> failed = send(std::move(piece))) return failed;
+    }
+    return std::nullopt;
+  };
+
   if (const std::optional<ExitStatus> failed = port.Open()) return *failed;
   if (options.Stopped()) return stopped();
-
-  PieceSplitter splitter(!request.follow.drop_newline);
-  const auto send = [&](std::optional<std::string> piece) -> std::optional<ExitStatus> {
-    if (!piece) return std::nullopt;
-    if (!request.text.raw) {
-      WarnAboutSilentItems(*piece, err);
-      options.pacing = PacingFor(request, *piece);
-      piece->resize(TranslateInPlace(piece->data(), piece->size()));
-    }
-    total += piece->size();
-    return port.Send(*piece);
-  };
-  std::string bytes;
+  std::optional<ExitStatus> failed = send_held();
   for (;;) {
-    const Clock::time_point pause_until =
-        splitter.HasPending() ? Clock::now() + kFollowPause : Clock::time_point::max();
-    bytes.clear();
-    const FollowedInput::Event event = input->Read(pause_until, bytes, err);
-    std::optional<ExitStatus> failed;
-    switch (event) {
-      case FollowedInput::Event::kBytes:
-        splitter.Add(bytes);
-        while (!failed && !options.Stopped()) {
-          std::optional<std::string> line = splitter.NextLine();
-          if (!line) break;
-          failed = send(std::move(line));
-        }
-        break;
-      case FollowedInput::Event::kPaused:
-        failed = send(splitter.TakePaused());
-        break;
-      case FollowedInput::Event::kEnd:
-        failed = send(splitter.TakeRest());
-        if (!failed && !options.Stopped()) failed = port.Close(total);
-        if (!failed && !options.Stopped()) return ExitStatus::kOk;
-        break;
-      case FollowedInput::Event::kStopped:
-        break;
-      case FollowedInput::Event::kFailed:
-        port.Close(total);
-        return ExitStatus::kFailure;
+    FollowedInput::Event event = FollowedInput::Event::kPaused;
+    if (input_ended) {
+      event = *input_ended;
+    } else if (!failed && !options.Stopped()) {
+      event = source.ReadOnce(
+          kNothingWaits,
+          [&](std::string piece) {
+            failed = send(std::move(piece));
+            if (!failed) failed = send_held();
+            return !failed && !options.Stopped();
+          },
+          err);
+    }
+    if (!failed && !options.Stopped() && event == FollowedInput::Event::kEnd) {
+      failed = port.Close(total);
+      if (!failed && !options.Stopped()) return ExitStatus::kOk;
+    }
+    if (!failed && event == FollowedInput::Event::kFailed) {
+      port.Close(total);
+      return ExitStatus::kFailure;
     }
     if (options.Stopped()) {
       port.channel().Close();

@@ -12,7 +12,8 @@
 
 namespace vantrel::cli {
 
-// How long the input may pause before what has come without a newline is sent.
+// How long what has come without a newline waits before it is sent, whether the input pauses or
+// goes on (a screen redrawn without newlines goes as it comes).
 inline constexpr std::chrono::milliseconds kFollowPause{50};
 // The waits between attempts to open a port that has gone: the first, doubled up to the last.
 inline constexpr std::chrono::milliseconds kFirstReopenWait{100};

@@ -1,5 +1,7 @@
 // The followed input on every platform: the platform's part is the read of a stream
 // (ReadStreamUnlessStopped, stop_signals.h) and the open of a file (OpenInputFile, platform.h).
+#include "followed_input.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <ostream>
 #include <utility>
 
-#include "followed_input.h"
 #include "platform.h"
 #include "printable.h"
 #include "stop_signals.h"
@@ -25,6 +26,10 @@ constexpr std::chrono::milliseconds kGrowthCheck{100};
 
 std::optional<FollowedInput> FollowedInput::Open(const TextInput& input, std::ostream& err) {
   if (input.file.empty() || input.file == "-") {
+    if (StandardInputWasClosed()) {
+      err << "vantrel: standard input is closed: nothing to follow\n";
+      return std::nullopt;
+    }
     return FollowedInput(STDIN_FILENO, false, false, "standard input");
   }
   int error = 0;

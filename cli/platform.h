@@ -72,4 +72,13 @@ void AdviseLargePages(char* block, size_t size);
 // Makes the standard streams pass bytes unchanged (Windows would turn LF into CR LF).
 void UseBinaryStandardStreams();
 
+// Opens each of descriptors 0-2 that the program was started without on the null device, so
+// that no file the program opens later takes its place (a port read as standard input), and
+// ignores SIGPIPE, so that a reader of standard error that has gone ends no run (its writes
+// fail instead). Linux only; nothing on Windows.
+void GuardStandardStreams();
+
+// Whether the program was started with standard input closed.
+bool StandardInputWasClosed();
+
 }  // namespace vantrel::cli

@@ -22,6 +22,7 @@ struct FollowRequest {
   bool on = false;
   bool drop_newline = false;  // --drop-newline: a line's piece goes without its newline
   bool reconnect = false;     // --reconnect: a port that goes away is waited for and opened again
+  bool every_piece = false;   // --every-piece: what came while the port was away goes in full
 };
 
 // What `vantrel send` is asked to do, as its options give it.

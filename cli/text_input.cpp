@@ -96,6 +96,10 @@ std::optional<TextBuffer> ReadText(const TextInput& input, int standard_input, s
   const bool from_stdin =
       input.file == "-" || (input.file.empty() && input.words.size() == 1 && input.words[0] == "-");
   if (from_stdin) {
+    // A standard input closed at the start now reads the null device: still no input.
+    if (standard_input == STDIN_FILENO && StandardInputWasClosed()) {
+      return fail("standard input", EBADF);
+    }
     if (const int error = ReadToEnd(standard_input, text)) return fail("standard input", error);
     return text;
   }

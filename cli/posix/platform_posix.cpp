@@ -1,7 +1,9 @@
 // The command line's platform part on Linux (platform.h): ports are devices in /dev, named by
 // VANTREL_COMn, and what is known of them comes from stat, access and /proc.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -96,5 +98,27 @@ void AdviseLargePages(char* block, size_t size) {
 }
 
 void UseBinaryStandardStreams() {}
+
+namespace {
+bool standard_input_was_closed = false;
+}  // namespace
+
+void GuardStandardStreams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is fd itself, as the ones below it are open by now.
+    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (fd == STDIN_FILENO) standard_input_was_closed = true;
+    if (null != -1 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool StandardInputWasClosed() {
+  return standard_input_was_closed;
+}
 
 }  // namespace vantrel::cli

@@ -190,7 +190,7 @@ TEST(WriteFailureTest, SaysHowManyBytesWereTaken) {
   };
   const Case cases[] = {
       {std::make_error_code(std::errc::timed_out), ExitStatus::kWriteTimedOut,
-       "COM3 (/dev/ttyUSB0): write timed out; 120 of 4096 bytes were taken\n"},
+       "COM3 (/dev/ttyUSB0): write timed out; the port took 120 of 4096 bytes\n"},
       {Errno(EIO), ExitStatus::kDeviceGone,
        "COM3 (/dev/ttyUSB0): device gone (" + Errno(EIO).message() +
            "); 120 of 4096 bytes were taken\n"},

@@ -1,12 +1,16 @@
 // vantrel send --follow: a port held open while the input comes a piece at a time, and with
 // --reconnect a port that goes away and comes back. The program runs as its own process; the
 // test writes its standard input piece by piece and reads the device meanwhile.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +206,65 @@ TEST(SendFollowTest, WithReconnectTheRunGoesOnWhenTheDeviceComesBack) {
       << err;
 }
 
+// A clock that ticks every 100 ms through an outage of two seconds: once the device is back,
+// the newest tick arrives at once and at most a couple of those written while it was away; the
+// run says how many it dropped. With --every-piece all of them arrive, oldest first.
+TEST(SendFollowTest, WithReconnectTheNewestScreenWinsAfterAnOutage) {
+  for (const bool every_piece : {false, true}) {
+    SCOPED_TRACE(every_piece ? "--every-piece" : "newest only");
+    const vantrel::test::TemporaryFolder folder("vantrel-follow");
+    const std::filesystem::path link = folder.path() / "display";
+    auto first = std::make_unique<PtyPair>(PtyPair::Options{.raw = true});
+    std::filesystem::create_symlink(first->path(), link);
+    std::vector<std::string> options = {"--reconnect"};
+    if (every_piece) options.push_back("--every-piece");
+    Follower follower(link.string(), options);
+    std::atomic<int> ticks = 0;
+    std::atomic<int> last_tick = 1'000'000;  // the clock stops after writing it
+    std::thread clock([&] {
+      while (ticks <= last_tick) {
+        follower.Write("tick " + std::to_string(ticks.load()) + "\n");
+        ++ticks;
+        std::this_thread::sleep_for(milliseconds(100));
+      }
+    });
+    EXPECT_EQ(first->Read(7), "tick 0\n");
+    first.reset();
+    std::filesystem::remove(link);
+    EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
+    const int lost_at = ticks;
+    std::this_thread::sleep_for(seconds(2));
+    PtyPair second({.raw = true});
+    const int back_at = ticks;
+    last_tick = back_at + 1;
+    std::filesystem::create_symlink(second.path(), link);
+    // Everything up to the first tick written after the return.
+    const std::string arrived = second.ReadThrough("tick " + std::to_string(back_at + 1) + "\n");
+    clock.join();
+    follower.process().CloseInput();
+    EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+    std::vector<int> arrived_ticks;
+    const std::regex tick("tick (\\d+)\n");
+    for (auto it = std::sregex_iterator(arrived.begin(), arrived.end(), tick);
+         it != std::sregex_iterator(); ++it) {
+      arrived_ticks.push_back(std::stoi((*it)[1]));
+    }
+    ASSERT_FALSE(arrived_ticks.empty()) << arrived;
+    const auto stale = std::count_if(arrived_ticks.begin(), arrived_ticks.end(),
+                                     [&](int t) { return t < back_at - 1; });
+    std::cout << (every_piece ? "--every-piece" : "newest only") << ": " << stale
+              << " stale ticks arrived after an outage of " << back_at - lost_at << " ticks\n";
+    if (every_piece) {
+      EXPECT_GE(stale, back_at - lost_at - 2) << arrived;
+      EXPECT_TRUE(std::is_sorted(arrived_ticks.begin(), arrived_ticks.end())) << arrived;
+    } else {
+      EXPECT_LE(stale, 2) << arrived;
+      EXPECT_NE(follower.Err().find(" dropped while the port was away\n"), std::string::npos)
+          << follower.Err();
+    }
+  }
+}
+
 TEST(SendFollowTest, WithReconnectARestartedServerIsOpenedAgain) {
   PtyPair device({.raw = true});
   Ser2netServer server({{Ser2netServer::Protocol::kRfc2217, device.path()}});
@@ -225,6 +288,29 @@ TEST(SendFollowTest, WithReconnectARestartedServerIsOpenedAgain) {
   follower.process().CloseInput();
   const std::string arrived = device.ReadThrough("two\n");
   EXPECT_TRUE(std::regex_match(arrived, std::regex("(lost\n)*two\n"))) << arrived;
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+}
+
+// A server that stops answering (SIGSTOP) is a port gone away: its write times out, saying how
+// many bytes the port took, and the run waits for the server to answer again.
+TEST(SendFollowTest, WithReconnectAFrozenServerIsWaitedOut) {
+  PtyPair device({.raw = true});
+  Ser2netServer server({{Ser2netServer::Protocol::kRfc2217, device.path()}});
+  Follower follower(server.Address(0), {"--reconnect", "-b", "9600"});
+  follower.Write("one\n");
+  EXPECT_EQ(device.Read(4), "one\n");
+  kill(server.pid(), SIGSTOP);
+  follower.Write("frozen\n");
+  EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
+  EXPECT_TRUE(std::regex_search(follower.Err(),
+                                std::regex(": write timed out; the port took [0-7] of 7 bytes\n")))
+      << follower.Err();
+  kill(server.pid(), SIGCONT);
+  EXPECT_TRUE(follower.ErrSays("open again"));
+  follower.Write("two\n");
+  follower.process().CloseInput();
+  const std::string arrived = device.ReadThrough("two\n");
+  EXPECT_TRUE(std::regex_match(arrived, std::regex("(frozen\n)?two\n"))) << arrived;
   EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
 }
 
@@ -265,6 +351,168 @@ TEST(SendFollowTest, AStopWhileWaitingForInputEndsTheRun) {
   follower.process().Signal(SIGINT);
   EXPECT_EQ(follower.process().Wait(), 130);
   EXPECT_EQ(follower.Err(), "vantrel: interrupted: 2 of 2 bytes sent\n");
+}
+
+// A screen redrawn every 30 ms without a newline, as a clock program draws it: each screen
+// reaches the device while the program still runs, never waiting for the end of the input.
+TEST(SendFollowTest, RedrawsWithoutANewlineArriveWhileTheyCome) {
+  PtyPair device({.raw = true});
+  Follower follower(device.path(), {"-b", "115200"});
+  constexpr int kScreens = 40;
+  std::string expected;
+  for (int screen = 0; screen < kScreens; ++screen) {
+    expected += "\x0cscreen " + std::to_string(100 + screen);
+  }
+  std::atomic<bool> all_arrived = false;
+  std::atomic<Clock::time_point> last_written{};
+  std::thread writer([&] {
+    for (int screen = 0; screen < kScreens; ++screen) {
+      follower.Write("<CLS>screen " + std::to_string(100 + screen));
+      last_written = Clock::now();
+      std::this_thread::sleep_for(milliseconds(30));
+    }
+    // The input stays open until the device has all, or the reader has given up.
+    while (!all_arrived) std::this_thread::sleep_for(milliseconds(10));
+    follower.process().CloseInput();
+  });
+  const std::string arrived = device.Read(expected.size(), seconds(5));
+  const auto last_arrived = Clock::now();
+  all_arrived = true;
+  writer.join();
+  EXPECT_EQ(arrived, expected);
+  std::cout << "last screen without a newline to device: "
+            << std::chrono::duration<double, std::milli>(last_arrived - last_written.load()).count()
+            << " ms\n";
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+}
+
+// The resident memory of process pid, in KiB.
+long ResidentKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// An input without newlines that never pauses or ends: it flows to the device in pieces, and the
+// program holds no more of it as it goes.
+TEST(SendFollowTest, AnEndlessInputFlowsInBoundedMemory) {
+  PtyPair device({.raw = true});
+  Follower follower(device.path(), {"-b", "115200", "--raw"}, "/dev/zero");
+  constexpr size_t kMiB = 1024 * 1024;
+  // How many bytes of the next count came, all of them zero bytes.
+  const auto zeros_read = [&](size_t count) {
+    const std::string read = device.Read(count, seconds(10));
+    return read.find_first_not_of('\0') == std::string::npos ? read.size() : 0;
+  };
+  EXPECT_GE(zeros_read(kMiB), kMiB);
+  const long before = ResidentKib(follower.process().pid());
+  EXPECT_GE(zeros_read(8 * kMiB), 8 * kMiB);
+  const long after = ResidentKib(follower.process().pid());
+  std::cout << "resident memory after 1 MiB: " << before << " KiB, after 9 MiB: " << after
+            << " KiB\n";
+  EXPECT_GT(before, 0);
+  EXPECT_LT(after - before, 2048);
+  follower.process().Signal(SIGTERM);
+  EXPECT_EQ(follower.process().Wait(), 143);
+}
+
+// Each byte of a piece is followed by --byte-delay, raw or translated.
+TEST(SendFollowTest, AByteDelayPacesEveryPiece) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--byte-delay", "100"},
+        std::vector<std::string>{"--byte-delay", "100", "--raw"}}) {
+    SCOPED_TRACE(options.back());
+    PtyPair device({.raw = true});
+    Follower follower(device.path(), options);
+    follower.Write("abcd\n");
+    EXPECT_EQ(device.Read(1), "a");
+    const auto first = Clock::now();
+    EXPECT_EQ(device.Read(4), "bcd\n");
+    // Four delays of 100 ms lie between the first byte and the last.
+    EXPECT_GE(Clock::now() - first, milliseconds(350));
+    follower.process().CloseInput();
+    EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+  }
+}
+
+// A port that another program holds is waited for with --reconnect, and taken once it is free.
+TEST(SendFollowTest, WithReconnectABusyPortIsWaitedFor) {
+  PtyPair device({.raw = true});
+  const int holder = open(device.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_NE(holder, -1);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  Follower follower(device.path(), {"--reconnect"});
+  EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
+  close(holder);
+  EXPECT_TRUE(follower.ErrSays("open again"));
+  follower.Write("free\n");
+  EXPECT_EQ(device.Read(5), "free\n");
+  follower.process().CloseInput();
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
+}
+
+// The program run by a small python3 launcher that first changes its standard streams: a
+// standard input set non-blocking (as a parent's event loop leaves it), a standard error whose
+// reader has gone, or a standard input closed.
+ChildProcess::Outcome RunLaunched(const std::string& preparation, const std::string& device,
+                                  const std::string& input, std::vector<ChildProcess::Tap> taps) {
+  const std::string launcher =
+      "import fcntl, os, signal, sys\n"
+      "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n" +
+      preparation + "os.execv(sys.argv[1], sys.argv[1:])\n";
+  ChildProcess run({.args = {"/usr/bin/python3", "-c", launcher, VANTREL_PROGRAM, "send",
+                             "--follow", "--device", device, "-"},
+                    .input = input});
+  return run.Finish(std::move(taps));
+}
+
+TEST(SendFollowTest, StandardStreamsInAnyStateNeitherHangNorKillTheRun) {
+  struct Case {
+    const char* name;
+    std::string preparation;
+    std::string sent;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a non-blocking standard input",
+       "fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK)\n", "a\nb\n",
+       0, ""},
+      // The message about the item that gives no bytes goes to a pipe nobody reads.
+      {"a standard error without a reader", "r, w = os.pipe()\nos.dup2(w, 2)\nos.close(r)\n",
+       "a\nb\n", 0, ""},
+      {"a closed standard input", "os.close(0)\n", "", 1,
+       "vantrel: standard input is closed: nothing to follow\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair device({.raw = true});
+    std::string sent;
+    const ChildProcess::Outcome outcome =
+        RunLaunched(c.preparation, device.path(), "a\n<NOSUCHNAME>b\n", {{device.master(), &sent}});
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_EQ(sent, c.sent);
+    if (c.status != 0) {
+      EXPECT_EQ(outcome.err, c.err);
+    }
+  }
+}
+
+// A FIFO named by -f ends at its end, as standard input does.
+TEST(SendFollowTest, AFollowedFifoEndsWhenItsWriterCloses) {
+  const vantrel::test::TemporaryFolder folder("vantrel-follow");
+  const std::string fifo = (folder.path() / "screens").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PtyPair device({.raw = true});
+  Follower follower(device.path(), {}, fifo);
+  {
+    std::ofstream writer(fifo);
+    writer << "one\n" << std::flush;
+    EXPECT_EQ(device.Read(4), "one\n");
+  }
+  EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
 }
 
 TEST(SendFollowTest, FollowTakesStandardInputOrAFileOnly) {

@@ -172,11 +172,13 @@ TEST_F(SendNetworkTest, ASendEndsWellOnlyWhenTheServerHasTakenEveryByte) {
     const char* name;
     int signal;
     int status;
-    std::string failure;
+    std::string failure;  // the message, up to the count of bytes taken
+    std::string after;    // the message after "N of M"
   };
   const Case cases[] = {
-      {"frozen", SIGSTOP, 9, ": write timed out; "},
-      {"killed", SIGKILL, 10, ": device gone (connection closed by the server); "},
+      {"frozen", SIGSTOP, 9, ": write timed out; the port took ", " bytes\n"},
+      {"killed", SIGKILL, 10, ": device gone (connection closed by the server); ",
+       " bytes were taken\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +202,7 @@ TEST_F(SendNetworkTest, ASendEndsWellOnlyWhenTheServerHasTakenEveryByte) {
     const size_t taken = std::stoul(run.err.substr(prefix.size()));
     EXPECT_LE(taken, size);
     EXPECT_EQ(run.err.substr(prefix.size()),
-              std::to_string(taken) + " of " + std::to_string(size) + " bytes were taken\n");
+              std::to_string(taken) + " of " + std::to_string(size) + c.after);
   }
 }
 

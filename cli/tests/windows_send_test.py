@@ -187,7 +187,8 @@ def test_a_stalled_port_is_bounded(wine, work):
     status, _, err = wine.run(["send", "-p", "1", "-b", "115200", "--raw", "-f", text],
                               {1: port.path})
     took = time.monotonic() - start
-    check(status == 9 and b"write timed out;" in err and b"of 40000 bytes were taken" in err,
+    check(status == 9 and b"write timed out; the port took " in err
+          and b" of 40000 bytes\n" in err,
           f"a stalled port: status 9, write timed out ({status}, {err!r})")
     check(took < 30, f"a stalled port: the send ends within its bound ({took:.1f} s)")
     port.close()

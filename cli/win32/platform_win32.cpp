@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+// winsock2.h before windows.h, which would otherwise pull in the old winsock.h.
 #include <winsock2.h>
+// clang-format off
 #include <windows.h>
+// clang-format on
 // After windows.h, which it needs.
 #include <oleauto.h>
 
@@ -145,6 +148,12 @@ void AdviseLargePages(char*, size_t) {}
 
 void UseBinaryStandardStreams() {
   for (const int fd : {0, 1, 2}) _setmode(fd, _O_BINARY);
+}
+
+void GuardStandardStreams() {}
+
+bool StandardInputWasClosed() {
+  return false;
 }
 
 }  // namespace vantrel::cli

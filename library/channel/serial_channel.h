@@ -66,7 +66,8 @@ class SerialChannel {
 
   // Hands count bytes to the driver and returns once it has sent them; zero bytes are data.
   // Fails on a short write or when the write outlasts its deadline; written, when given,
-  // receives how many bytes the driver took. The deadline is twice the bytes' time on the wire
+  // receives how many bytes the driver took (of a write that timed out on Linux, how many it had
+  // sent). The deadline is twice the bytes' time on the wire
   // at the current baud rate (10 bits a byte) plus one second, counted from when the write has
   // the port (after any other thread's write that it waited for). A write gives up a little
   // before it (WriteTimeLimit) and fails with std::errc::timed_out; what the driver still holds

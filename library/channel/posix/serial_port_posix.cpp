@@ -259,7 +259,12 @@ std::error_code PosixSerialPort::Write(const void* bytes, size_t count, size_t& 
   if (!error) error = AwaitSent(baud_rate, give_up);
   if (error == kTimedOut || error == kCancelled) {
     // The caller is told that the text failed, so the rest of it must not go out later: it would
-    // reach the display ahead of the next text. Only what already went out stays sent.
+    // reach the display ahead of the next text. Only what already went out stays sent, and only
+    // that counts as written.
+    int queued = 0;
+    if (Guarded([&] { return calls.output_queue(fd_, &queued); }).second == 0 && queued > 0) {
+      written -= std::min(written, static_cast<size_t>(queued));
+    }
     Guarded([&] { return calls.flush_output(fd_); });
   }
   return error;

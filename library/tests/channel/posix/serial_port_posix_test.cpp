@@ -361,7 +361,7 @@ TEST_F(PtyTest, WriteWaitsUntilTheDriverHasSentTheBytes) {
   EXPECT_FALSE(channel_.Write(bytes.data(), bytes.size(), &written));
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(channel_.LastError(), std::make_error_code(std::errc::timed_out));
-  EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
+  EXPECT_EQ(written, 0u) << "the driver held every byte, and dropped them: none were sent";
   ExpectEndedAtItsDeadline(waited, WriteTimeLimit(bytes.size(), 9600),
                            WriteAllowance(bytes.size(), 9600));
   EXPECT_EQ(g_flushes, 1);
@@ -397,7 +397,7 @@ TEST_F(PtyTest, InterruptEndsTheWaitUntilTheDriverHasSentTheBytes) {
   written_out = true;
   interrupter.join();
   EXPECT_EQ(channel_.LastError(), std::errc::operation_canceled);
-  EXPECT_EQ(written, bytes.size()) << "the driver took every byte";
+  EXPECT_EQ(written, 0u) << "the driver held every byte, and dropped them: none were sent";
   EXPECT_LT(waited, WriteTimeLimit(bytes.size(), 9600));
   EXPECT_EQ(g_flushes, 1);
   EXPECT_TRUE(channel_.Close());
