@@ -116,8 +116,10 @@ def header_threads(header):
     """The paragraph of the library's header on threads, without its "Threads:"."""
     with open(header) as f:
         text = f.read()
-    comment = " ".join(line.strip().lstrip("/*").strip() for line in
-                       text[text.index("Threads:"):text.index("*/")].splitlines())
+    start = text.index("Threads:")
+    # The paragraph ends at the comment's first empty line after it, or with the comment.
+    end = min(i for i in (text.find("\n *\n", start), text.index("*/", start)) if i >= 0)
+    comment = " ".join(line.strip().lstrip("/*").strip() for line in text[start:end].splitlines())
     paragraph = words(comment.removeprefix("Threads:"))
     return paragraph[0].upper() + paragraph[1:]
 
