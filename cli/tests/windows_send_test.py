@@ -380,7 +380,7 @@ def test_follow(wine, work):
     log = os.path.join(work, "status.log")
     with open(log, "wb") as f:
         f.write(b"first\n")
-    started = wine.start(["send", "-p", "1", "--follow", "-f", log], {1: port.path})
+    started = wine.start(["send", "-p", "1", "--follow", "--from-start", "-f", log], {1: port.path})
     first = port.read(6, wait_seconds=30, until_quiet=False)
     with open(log, "ab") as f:
         f.write(b"second\n")
