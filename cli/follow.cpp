@@ -1,5 +1,6 @@
 #include "follow.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,7 +202,13 @@ class WatchedFile {
   // once); kFailed: it cannot be read or is too large to be a screen (said on err once).
   Look Read(std::ostream& err) {
     int error = 0;
-    const int fd = OpenInputFile(path_, error);
+    // A pipe or a device has no whole content to read (and a pipe's open would wait for a
+    // writer).
+    struct stat status {};
+    if (stat(path_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    }
+    const int fd = error != 0 ? -1 : OpenInputFile(path_, error);
     std::string now;
     if (fd != -1) {
       char buffer[16 * 1024];
@@ -221,6 +228,8 @@ class WatchedFile {
     if (state != said_) {
       if (state == State::kMissing) {
         err << "vantrel: " << name_ << ": " << std::strerror(error) << "; waiting for it\n";
+      } else if (state == State::kFailed && error == EINVAL) {
+        err << "vantrel: " << name_ << ": not a regular file\n";
       } else if (state == State::kFailed) {
         err << "vantrel: " << name_ << ": " << std::strerror(error) << "\n";
       } else if (state == State::kTooLarge) {

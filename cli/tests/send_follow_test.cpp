@@ -536,10 +536,19 @@ TEST(SendFollowTest, AWatchedFileSendsItsNewestContent) {
 }
 
 // A watched file that is not there ends the run, or with --reconnect is waited for; a file that
-// goes away later is waited for, and its next content sent.
-TEST(SendFollowTest, AWatchedFileMissingIsWaitedForWithReconnect) {
+// goes away later is waited for, and its next content sent. A pipe or a folder is refused.
+TEST(SendFollowTest, AWatchedFileIsARegularFileWaitedForWithReconnect) {
   const vantrel::test::TemporaryFolder folder("vantrel-follow");
   const std::filesystem::path file = folder.path() / "status.txt";
+  const std::filesystem::path fifo = folder.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [path, says] : {std::pair{fifo, ": not a regular file\n"s},
+                                   std::pair{folder.path(), ": Is a directory\n"s}}) {
+    PtyPair device({.raw = true});
+    Follower watcher(device.path(), {"--reconnect"}, path.string(), true);
+    EXPECT_EQ(watcher.process().Wait(), 1);
+    EXPECT_EQ(watcher.Err(), "vantrel: " + path.string() + says);
+  }
   {
     PtyPair device({.raw = true});
     Follower watcher(device.path(), {}, file.string(), true);
