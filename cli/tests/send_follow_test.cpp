@@ -508,10 +508,14 @@ TEST(SendFollowTest, AWatchedFileIsSentWholeAtEachChange) {
               "\x0c"
               "two\r");
     Rewrite(file, "<CLS>two<13>\n", by_rename);
+    const auto rewritten = Clock::now();
     Rewrite(file, "<CLS>three\n", by_rename);
     EXPECT_EQ(device.ReadThrough("three"),
               "\x0c"
               "three");
+    std::cout << "rewrite to device: "
+              << std::chrono::duration<double, std::milli>(Clock::now() - rewritten).count()
+              << " ms\n";
     watcher.process().Signal(SIGTERM);
     EXPECT_EQ(watcher.process().Wait(), 143);
     EXPECT_EQ(watcher.Err(), "vantrel: interrupted: 15 of 15 bytes sent\n");
