@@ -116,8 +116,11 @@ def header_threads(header):
     """The paragraph of the library's header on threads, without its "Threads:"."""
     with open(header) as f:
         text = f.read()
+    start = text.index("Threads:")
+    # The paragraph ends at the comment's next empty line or at its end.
+    end = min(i for i in (text.find("\n *\n", start), text.index("*/", start)) if i != -1)
     comment = " ".join(line.strip().lstrip("/*").strip() for line in
-                       text[text.index("Threads:"):text.index("*/")].splitlines())
+                       text[start:end].splitlines())
     paragraph = words(comment.removeprefix("Threads:"))
     return paragraph[0].upper() + paragraph[1:]
 
