@@ -74,7 +74,7 @@ ExitStatus RunSend(const SendRequest& request, std::ostream& err) {
     for (const auto& [given, name] : {std::pair{request.follow.reconnect, "--reconnect"},
                                       std::pair{request.follow.drop_newline, "--drop-newline"}}) {
       if (given) {
-        err << "vantrel: " << name << " goes with --follow or --watch\n";
+        err << "vantrel: " << name << " requires --follow or --watch; see vantrel send --help\n";
         return ExitStatus::kUsage;
       }
     }
