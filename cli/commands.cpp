@@ -87,23 +87,36 @@ void AddFollowOptions(CLI::App* command, SendRequest& request) {
           ->add_flag("--follow", request.follow.on,
                      "Hold the port open and send the input as it comes, a line (or what\n"
                      "has waited 50 ms without one, at most 4 KiB) at a time: - until its\n"
-                     "end, or -f FILE as it grows")
+                     "end, or what is added to -f FILE, followed by its name as tail -F\n"
+                     "does (truncated, renamed, removed and made again)")
           ->excludes("--strict");
   command
-      ->add_flag("--drop-newline", request.follow.drop_newline,
-                 "With --follow, send each line without its newline")
-      ->needs(follow);
-  command
-      ->add_flag("--reconnect", request.follow.reconnect,
-                 "With --follow, wait for a port that goes away (or is not there yet) and\n"
-                 "open it again, backing off from 0.1 to 5 seconds; the input is read\n"
-                 "meanwhile, and only its newest piece is sent when the port is back")
-      ->needs(follow);
+      ->add_option("--watch", request.follow.watch,
+                   "Hold the port open and send the whole of FILE as one screen each time\n"
+                   "it changes, rewritten in place or renamed over; the newest content\n"
+                   "wins (FILE is read every 100 ms)")
+      ->type_name("FILE")
+      ->excludes(follow)
+      ->excludes("--strict")
+      ->excludes("--file")
+      ->excludes("TEXT");
+  command->add_flag("--drop-newline", request.follow.drop_newline,
+                    "With --follow or --watch, send each line without its newline");
+  command->add_flag("--reconnect", request.follow.reconnect,
+                    "With --follow or --watch, wait for a port that goes away (or is not\n"
+                    "there yet) and open it again, backing off from 0.1 to 5 seconds; the\n"
+                    "input is read meanwhile, and only its newest piece is sent when the\n"
+                    "port is back; a FILE that is not there yet is waited for as well");
   command
       ->add_flag("--every-piece", request.follow.every_piece,
                  "With --reconnect, send every piece that came while the port was away,\n"
                  "oldest first, rather than only the newest (for a display that logs)")
       ->needs("--reconnect");
+  command
+      ->add_flag("--from-start", request.follow.from_start,
+                 "With --follow -f FILE, send what FILE holds already, then what is added\n"
+                 "to it (by default only what is added after the start)")
+      ->needs(follow);
 }
 
 void AddSendCommand(CLI::App& app) {

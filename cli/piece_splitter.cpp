@@ -72,4 +72,10 @@ std::optional<std::string> PieceSplitter::TakeRest() {
   return Take(pending_.size() - begin_, 0);
 }
 
+void PieceSplitter::DropPending() {
+  pending_.clear();
+  begin_ = 0;
+  searched_ = 0;
+}
+
 }  // namespace vantrel::cli

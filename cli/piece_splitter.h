@@ -36,6 +36,10 @@ class PieceSplitter {
   // What is left at the end of the input, whole.
   std::optional<std::string> TakeRest();
 
+  // Lets go of what waits: it does not belong with what comes next (a file read again from its
+  // start after it was truncated).
+  void DropPending();
+
   // Whether bytes wait for the rest of a line or of a code.
   bool HasPending() const { return begin_ < pending_.size(); }
 

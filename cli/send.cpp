@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chunked_writer.h"
@@ -69,7 +70,16 @@ ExitStatus RunSend(const SendRequest& request, std::ostream& err) {
   if (const ExitStatus status = CheckTarget(request.target, err); status != ExitStatus::kOk) {
     return status;
   }
-  if (request.follow.on) return RunFollow(request, err);
+  if (!request.follow.on && request.follow.watch.empty()) {
+    for (const auto& [given, name] : {std::pair{request.follow.reconnect, "--reconnect"},
+                                      std::pair{request.follow.drop_newline, "--drop-newline"}}) {
+      if (given) {
+        err << "vantrel: " << name << " requires --follow or --watch; see vantrel send --help\n";
+        return ExitStatus::kUsage;
+      }
+    }
+  }
+  if (request.follow.on || !request.follow.watch.empty()) return RunFollow(request, err);
   TextBuffer text;
   if (const ExitStatus status = ReadCheckedText(request.text, "sent", text, err);
       status != ExitStatus::kOk) {

@@ -23,6 +23,8 @@ struct FollowRequest {
   bool drop_newline = false;  // --drop-newline: a line's piece goes without its newline
   bool reconnect = false;     // --reconnect: a port that goes away is waited for and opened again
   bool every_piece = false;   // --every-piece: what came while the port was away goes in full
+  std::string watch;          // --watch FILE: the file's whole content is sent at each change
+  bool from_start = false;    // --from-start: a followed file's content at the start goes too
 };
 
 // What `vantrel send` is asked to do, as its options give it.

@@ -71,12 +71,15 @@ class OpenCounter {
 // its standard error in a file that the test can read while it runs.
 class Follower {
  public:
-  // file: the input, as -f FILE; standard input when empty.
+  // file: the input, as -f FILE (with watch, as --watch FILE); standard input when empty.
   Follower(const std::string& device, std::vector<std::string> options,
-           const std::string& file = "") {
-    std::vector<std::string> args = {VANTREL_PROGRAM, "send", "--follow", "--device", device};
+           const std::string& file = "", bool watch = false) {
+    std::vector<std::string> args = {VANTREL_PROGRAM, "send", "--device", device};
+    if (!watch) args.push_back("--follow");
     args.insert(args.end(), options.begin(), options.end());
-    if (file.empty()) {
+    if (watch) {
+      args.insert(args.end(), {"--watch", file});
+    } else if (file.empty()) {
       args.push_back("-");
     } else {
       args.insert(args.end(), {"-f", file});
@@ -326,21 +329,247 @@ TEST(SendFollowTest, AStopEndsARunThatWaitsForAStalledDevice) {
   EXPECT_EQ(follower.Err(), "vantrel: interrupted: 0 of 8 bytes sent\n");
 }
 
-// A file is followed as it grows, until a stop; standard input ends at its end, and a stop while
-// waiting for it ends the run too.
-TEST(SendFollowTest, AFileIsFollowedAsItGrows) {
+// Appends text to the file at path.
+void Append(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::app | std::ios::binary) << text << std::flush;
+}
+
+// Whether the follower has opened its port: it opens its input first, so a file it follows is
+// open (and positioned) by then.
+bool PortOpened(OpenCounter& opens) {
+  return Eventually([&] { return opens.Count() >= 1; });
+}
+
+// A file is followed as it grows, from its end at the start (a service that starts again does
+// not replay the file's past) or with --from-start from its first byte, until a stop.
+TEST(SendFollowTest, AFileIsFollowedAsItGrowsFromItsEndOrItsStart) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string expected;
+  };
+  for (const Case& test : {Case{{}, "b\r\n"}, Case{{"--from-start"},
+                                                   "\x0c"
+                                                   "a\nb\r\n"}}) {
+    SCOPED_TRACE(test.options.empty() ? "from the end" : test.options.front());
+    const vantrel::test::TemporaryFolder folder("vantrel-follow");
+    const std::filesystem::path file = folder.Write("status.txt", "<CLS>a\n");
+    PtyPair device({.raw = true});
+    OpenCounter opens(device.path());
+    Follower follower(device.path(), test.options, file.string());
+    ASSERT_TRUE(PortOpened(opens));
+    Append(file, "b<13>\n");
+    EXPECT_EQ(device.ReadThrough("b\r\n"), test.expected);
+    follower.process().Signal(SIGTERM);
+    EXPECT_EQ(follower.process().Wait(), 143);
+    const std::string sent = std::to_string(test.expected.size());
+    EXPECT_EQ(follower.Err(), "vantrel: interrupted: " + sent + " of " + sent + " bytes sent\n");
+  }
+}
+
+// A file truncated while it is followed is read again from its start, and the start of a code
+// that waited for its end before the truncation is dropped: the new content is never joined
+// with it into a code of its own (or a code cut in two sent as text).
+TEST(SendFollowTest, ATruncatedFileIsReadAgainFromItsStartWithNoCodeCut) {
   const vantrel::test::TemporaryFolder folder("vantrel-follow");
-  const std::filesystem::path file = folder.Write("status.txt", "<CLS>a\n");
+  const std::filesystem::path file = folder.Write("status.txt", "");
   PtyPair device({.raw = true});
+  OpenCounter opens(device.path());
   Follower follower(device.path(), {}, file.string());
-  EXPECT_EQ(device.Read(3),
+  ASSERT_TRUE(PortOpened(opens));
+  Append(file, "<CLS>a\nx<QDA_LI");
+  // "x" goes when the input pauses; the start of the code waits for its end.
+  EXPECT_EQ(device.Read(4),
             "\x0c"
-            "a\n");
-  std::ofstream(file, std::ios::app) << "b<13>\n" << std::flush;
-  EXPECT_EQ(device.Read(3), "b\r\n");
+            "a\nx");
+  std::ofstream(file, std::ios::trunc | std::ios::binary) << "NE2>b\n" << std::flush;
+  EXPECT_TRUE(follower.ErrSays("file truncated"));
+  EXPECT_EQ(device.ReadThrough("b\n"), "NE2>b\n");
+  Append(file, "<CLS>c\n");
+  EXPECT_EQ(device.ReadThrough("c\n"),
+            "\x0c"
+            "c\n");
   follower.process().Signal(SIGTERM);
   EXPECT_EQ(follower.process().Wait(), 143);
-  EXPECT_EQ(follower.Err(), "vantrel: interrupted: 6 of 6 bytes sent\n");
+  EXPECT_EQ(follower.Err(), "vantrel: " + file.string() +
+                                ": file truncated\n"
+                                "vantrel: interrupted: 13 of 13 bytes sent\n");
+}
+
+// A file rotated away (renamed, as logrotate does, or removed) is followed to the new file of
+// its name, read from its start; the old file's last line and the new file's first both arrive.
+TEST(SendFollowTest, ARotatedFileIsFollowedToTheNewFileOfItsName) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::function<void(const std::filesystem::path&)> rotate;
+  };
+  const Case cases[] = {
+      {"renamed, then made anew",
+       {},
+       [](const std::filesystem::path& file) {
+         std::filesystem::rename(file, file.string() + ".1");
+         Append(file, "<CLS>new\n");
+       }},
+      {"renamed over by another file",
+       {},
+       [](const std::filesystem::path& file) {
+         const std::string next = file.string() + ".next";
+         Append(next, "<CLS>new\n");
+         std::filesystem::rename(next, file);
+       }},
+      {"removed, then made again a while later",
+       {"--reconnect"},
+       [](const std::filesystem::path& file) {
+         std::filesystem::remove(file);
+         std::this_thread::sleep_for(milliseconds(500));
+         Append(file, "<CLS>new\n");
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const vantrel::test::TemporaryFolder folder("vantrel-follow");
+    const std::filesystem::path file = folder.Write("status.txt", "old history\n");
+    PtyPair device({.raw = true});
+    OpenCounter opens(device.path());
+    Follower follower(device.path(), test.options, file.string());
+    ASSERT_TRUE(PortOpened(opens));
+    Append(file, "old\n");
+    EXPECT_EQ(device.Read(4), "old\n");
+    test.rotate(file);
+    EXPECT_EQ(device.ReadThrough("new\n"),
+              "\x0c"
+              "new\n");
+    // The new file grows as the old one did.
+    Append(file, "more\n");
+    EXPECT_EQ(device.ReadThrough("more\n"), "more\n");
+    const std::string err = follower.Err();
+    EXPECT_TRUE(err.find(": replaced; following the new file\n") != std::string::npos ||
+                err.find(": there now; following it\n") != std::string::npos)
+        << err;
+    follower.process().Signal(SIGTERM);
+    EXPECT_EQ(follower.process().Wait(), 143);
+  }
+}
+
+// A file that is not there at the start ends the run, or with --reconnect is waited for and
+// read from its start when it comes.
+TEST(SendFollowTest, AFileMissingAtTheStartIsWaitedForWithReconnect) {
+  const vantrel::test::TemporaryFolder folder("vantrel-follow");
+  const std::filesystem::path file = folder.path() / "status.txt";
+  {
+    PtyPair device({.raw = true});
+    Follower follower(device.path(), {}, file.string());
+    EXPECT_EQ(follower.process().Wait(), 1);
+    EXPECT_EQ(follower.Err(), "vantrel: " + file.string() + ": No such file or directory\n");
+  }
+  PtyPair device({.raw = true});
+  Follower follower(device.path(), {"--reconnect"}, file.string());
+  EXPECT_TRUE(follower.ErrSays("waiting for it"));
+  Append(file, "<CLS>first\n");
+  EXPECT_EQ(device.ReadThrough("first\n"),
+            "\x0c"
+            "first\n");
+  follower.process().Signal(SIGTERM);
+  EXPECT_EQ(follower.process().Wait(), 143);
+  EXPECT_EQ(follower.Err(), "vantrel: " + file.string() +
+                                ": No such file or directory; waiting for it\n"
+                                "vantrel: " +
+                                file.string() +
+                                ": there now; following it\n"
+                                "vantrel: interrupted: 7 of 7 bytes sent\n");
+}
+
+// Replaces the content of the file at path as a status program does: in place (truncated, then
+// written) or by renaming a new file over it.
+void Rewrite(const std::filesystem::path& path, std::string_view text, bool by_rename) {
+  if (!by_rename) {
+    std::ofstream(path, std::ios::trunc | std::ios::binary) << text << std::flush;
+    return;
+  }
+  const std::filesystem::path next = path.string() + ".next";
+  std::ofstream(next, std::ios::trunc | std::ios::binary) << text << std::flush;
+  std::filesystem::rename(next, path);
+}
+
+// --watch sends the whole file, translated, at the start and at each change, however the file
+// is rewritten; a rewrite that changes nothing sends nothing.
+TEST(SendFollowTest, AWatchedFileIsSentWholeAtEachChange) {
+  for (const bool by_rename : {false, true}) {
+    SCOPED_TRACE(by_rename ? "renamed over" : "rewritten in place");
+    const vantrel::test::TemporaryFolder folder("vantrel-follow");
+    const std::filesystem::path file = folder.Write("status.txt", "<CLS>one\n");
+    PtyPair device({.raw = true});
+    Follower watcher(device.path(), {"--drop-newline"}, file.string(), true);
+    EXPECT_EQ(device.Read(4),
+              "\x0c"
+              "one");
+    Rewrite(file, "<CLS>two<13>\n", by_rename);
+    EXPECT_EQ(device.ReadThrough("two\r"),
+              "\x0c"
+              "two\r");
+    Rewrite(file, "<CLS>two<13>\n", by_rename);
+    const auto rewritten = Clock::now();
+    Rewrite(file, "<CLS>three\n", by_rename);
+    EXPECT_EQ(device.ReadThrough("three"),
+              "\x0c"
+              "three");
+    std::cout << "rewrite to device: "
+              << std::chrono::duration<double, std::milli>(Clock::now() - rewritten).count()
+              << " ms\n";
+    watcher.process().Signal(SIGTERM);
+    EXPECT_EQ(watcher.process().Wait(), 143);
+    EXPECT_EQ(watcher.Err(), "vantrel: interrupted: 15 of 15 bytes sent\n");
+  }
+}
+
+// The changes that come while a screen is being sent collapse into the newest: only it goes
+// next.
+TEST(SendFollowTest, AWatchedFileSendsItsNewestContent) {
+  const vantrel::test::TemporaryFolder folder("vantrel-follow");
+  const std::filesystem::path file = folder.Write("status.txt", "0123456789");
+  PtyPair device({.raw = true});
+  // Each screen of ten bytes takes half a second.
+  Follower watcher(device.path(), {"--byte-delay", "50"}, file.string(), true);
+  EXPECT_EQ(device.Read(1), "0");
+  for (int screen = 1; screen <= 20; ++screen) {
+    Rewrite(file, "screen " + std::to_string(screen), screen % 2 == 0);
+  }
+  EXPECT_EQ(device.ReadThrough("screen 20"), "123456789screen 20");
+  watcher.process().Signal(SIGTERM);
+  EXPECT_EQ(watcher.process().Wait(), 143);
+}
+
+// A watched file that is not there ends the run, or with --reconnect is waited for; a file that
+// goes away later is waited for, and its next content sent. A pipe or a folder is refused.
+TEST(SendFollowTest, AWatchedFileIsARegularFileWaitedForWithReconnect) {
+  const vantrel::test::TemporaryFolder folder("vantrel-follow");
+  const std::filesystem::path file = folder.path() / "status.txt";
+  const std::filesystem::path fifo = folder.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [path, says] : {std::pair{fifo, ": not a regular file\n"s},
+                                   std::pair{folder.path(), ": Is a directory\n"s}}) {
+    PtyPair device({.raw = true});
+    Follower watcher(device.path(), {"--reconnect"}, path.string(), true);
+    EXPECT_EQ(watcher.process().Wait(), 1);
+    EXPECT_EQ(watcher.Err(), "vantrel: " + path.string() + says);
+  }
+  {
+    PtyPair device({.raw = true});
+    Follower watcher(device.path(), {}, file.string(), true);
+    EXPECT_EQ(watcher.process().Wait(), 1);
+    EXPECT_EQ(watcher.Err(),
+              "vantrel: " + file.string() + ": No such file or directory; waiting for it\n");
+  }
+  PtyPair device({.raw = true});
+  Follower watcher(device.path(), {"--reconnect"}, file.string(), true);
+  EXPECT_TRUE(watcher.ErrSays("waiting for it"));
+  Rewrite(file, "up", true);
+  EXPECT_EQ(device.ReadThrough("up"), "up");
+  std::filesystem::remove(file);
+  Rewrite(file, "again", true);
+  EXPECT_EQ(device.ReadThrough("again"), "again");
+  watcher.process().Signal(SIGTERM);
+  EXPECT_EQ(watcher.process().Wait(), 143);
 }
 
 TEST(SendFollowTest, AStopWhileWaitingForInputEndsTheRun) {

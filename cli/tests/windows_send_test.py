@@ -6,7 +6,8 @@ by its error codes (windows_cli_test.cpp). Then sends through a real ser2net on 
 serves a pseudo-terminal, over RFC 2217 and raw TCP: every byte value, the remote rate, a server
 that serves another client, one that never answers, no server, a server killed in the middle of
 a send, and Ctrl-C. Then
---follow: standard input through a pipe, line by line, and a file that grows.
+--follow: standard input through a pipe, line by line, and a file that grows or is truncated;
+--watch: a file renamed over.
 
   windows_send_test.py --wine-run testing/wine-run.sh --wine-prefix DIR --vantrel vantrel.exe
                        --ser2net /usr/sbin/ser2net
@@ -380,7 +381,7 @@ def test_follow(wine, work):
     log = os.path.join(work, "status.log")
     with open(log, "wb") as f:
         f.write(b"first\n")
-    started = wine.start(["send", "-p", "1", "--follow", "-f", log], {1: port.path})
+    started = wine.start(["send", "-p", "1", "--follow", "--from-start", "-f", log], {1: port.path})
     first = port.read(6, wait_seconds=30, until_quiet=False)
     with open(log, "ab") as f:
         f.write(b"second\n")
@@ -428,6 +429,59 @@ def test_follow_reconnects(wine, work):
     port.close()
 
 
+def test_follow_files(wine, work):
+    # A followed file is read from its end at the start, and from its start again once it is
+    # truncated; a watched file goes whole at the start and when a new one is renamed over it.
+    port = Port()
+    log = os.path.join(work, "follow.log")
+    with open(log, "wb") as f:
+        f.write(b"history\n")
+    started = wine.start(["send", "-p", "1", "--follow", "-f", log], {1: port.path})
+    # The program's start under Wine takes a while: lines are added until one arrives.
+    arrived = b""
+    deadline = time.monotonic() + 60
+    while not arrived and time.monotonic() < deadline:
+        with open(log, "ab") as f:
+            f.write(b"x\n")
+        arrived = port.read(2, wait_seconds=1, until_quiet=False)
+    with open(log, "wb") as f:
+        f.write(b"t\n")
+    truncated = b""
+    deadline = time.monotonic() + 30
+    while not truncated.endswith(b"t\n") and time.monotonic() < deadline:
+        truncated += port.read(1, wait_seconds=1, until_quiet=False)
+    pid = program_process(started[0].pid)
+    if pid is not None:
+        os.kill(pid, signal.SIGINT)
+    status, _, err = Wine.finish(started)
+    check(arrived == b"x\n" and truncated.endswith(b"t\n") and b"history" not in truncated,
+          f"--follow -f: from the end, then from the start after a truncation "
+          f"({arrived!r}, {truncated!r})")
+    check(status == 130 and b"file truncated\n" in err,
+          f"--follow -f: the truncation is said, Ctrl-C ends it ({status}, {err!r})")
+    port.close()
+
+    port = Port()
+    screen = os.path.join(work, "status.txt")
+    with open(screen, "wb") as f:
+        f.write(b"<CLS>one")
+    started = wine.start(["send", "-p", "1", "--watch", screen], {1: port.path})
+    first = port.read(4, wait_seconds=30, until_quiet=False)
+    with open(screen + ".new", "wb") as f:
+        f.write(b"<CLS>two")
+    os.replace(screen + ".new", screen)
+    second = port.read(4, wait_seconds=10, until_quiet=False)
+    pid = program_process(started[0].pid)
+    if pid is not None:
+        os.kill(pid, signal.SIGINT)
+    status, _, err = Wine.finish(started)
+    check(first == b"\x0cone" and second == b"\x0ctwo",
+          f"--watch: the file, then the one renamed over it ({first!r}, {second!r})")
+    check(status == 130 and err == b"vantrel: interrupted: 8 of 8 bytes sent\n",
+          f"--watch: Ctrl-C ends it ({status}, {err!r})")
+    port.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--wine-run", required=True)
@@ -438,7 +492,8 @@ def main():
     options = parser.parse_args()
     tests = [test_bytes_arrive_at_the_rate, test_missing_ports, test_a_stalled_port_is_bounded,
              test_ctrl_c_ends_a_send, test_network_ports, test_network_failures,
-             test_network_server_dies_or_is_stopped, test_follow, test_follow_reconnects]
+             test_network_server_dies_or_is_stopped, test_follow, test_follow_files,
+             test_follow_reconnects]
     with tempfile.TemporaryDirectory(prefix="vantrel-exe-") as work:
         wine = Wine(options, work)
         for test in tests:

@@ -129,8 +129,9 @@ def test_a_raw_send_that_the_server_never_takes_is_not_0(wine, work, text):
             status, _, err = Wine.finish(started)
             if connection is not None:
                 connection.close()
-        check(status == 9 and err.startswith(f"vantrel: {address}: write timed out; ".encode()) and
-              err.endswith(f" of {size} bytes were taken\n".encode()),
+        check(status == 9 and
+              err.startswith(f"vantrel: {address}: write timed out; the port took ".encode()) and
+              err.endswith(f" of {size} bytes\n".encode()),
               f"{what}: status 9, write timed out, with the count ({status}, {err!r})")
 
 

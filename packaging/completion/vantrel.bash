@@ -107,7 +107,7 @@ _vantrel() {
         fi
         return
         ;;
-    -f | --file | --link | --snapshot)
+    -f | --file | --watch | --link | --snapshot)
         _filedir
         return
         ;;

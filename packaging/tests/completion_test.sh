@@ -62,7 +62,7 @@ check "send" no vantrel se
 check "send translate names ports version display help" no vantrel ''
 check "send" no vantrel help s
 check "-h --help -V --version" no vantrel -
-check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after --follow --drop-newline --reconnect --every-piece" no vantrel send -
+check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after --follow --watch --drop-newline --reconnect --every-piece --from-start" no vantrel send -
 check "-h --help -f --file -o --output --raw --strict" no vantrel translate -
 check "--help --size --protocol --rate --no-pace --link --group --mode --snapshot --exit-after-idle" no vantrel display --
 # The console is never offered: not as a device, nor as the port whose default device it is,

@@ -117,9 +117,10 @@ def header_threads(header):
     with open(header) as f:
         text = f.read()
     start = text.index("Threads:")
-    # The paragraph ends at the comment's first empty line after it, or with the comment.
-    end = min(i for i in (text.find("\n *\n", start), text.index("*/", start)) if i >= 0)
-    comment = " ".join(line.strip().lstrip("/*").strip() for line in text[start:end].splitlines())
+    # The paragraph ends at the comment's next empty line or at its end.
+    end = min(i for i in (text.find("\n *\n", start), text.index("*/", start)) if i != -1)
+    comment = " ".join(line.strip().lstrip("/*").strip() for line in
+                       text[start:end].splitlines())
     paragraph = words(comment.removeprefix("Threads:"))
     return paragraph[0].upper() + paragraph[1:]
 
