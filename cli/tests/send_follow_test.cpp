@@ -615,6 +615,16 @@ TEST(SendFollowTest, RedrawsWithoutANewlineArriveWhileTheyCome) {
   EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
 }
 
+// The address sanitizer keeps freed memory in quarantine, so a resident size says nothing there
+// of what the program holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreedMemoryIsKept = true;
+#elif defined(__has_feature)
+constexpr bool kFreedMemoryIsKept = __has_feature(address_sanitizer);
+#else
+constexpr bool kFreedMemoryIsKept = false;
+#endif
+
 // The resident memory of process pid, in KiB.
 long ResidentKib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -642,7 +652,9 @@ TEST(SendFollowTest, AnEndlessInputFlowsInBoundedMemory) {
   std::cout << "resident memory after 1 MiB: " << before << " KiB, after 9 MiB: " << after
             << " KiB\n";
   EXPECT_GT(before, 0);
-  EXPECT_LT(after - before, 2048);
+  if (!kFreedMemoryIsKept) {
+    EXPECT_LT(after - before, 2048);
+  }
   follower.process().Signal(SIGTERM);
   EXPECT_EQ(follower.process().Wait(), 143);
 }
