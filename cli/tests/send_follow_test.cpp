@@ -302,11 +302,14 @@ TEST(SendFollowTest, WithReconnectAFrozenServerIsWaitedOut) {
   Follower follower(server.Address(0), {"--reconnect", "-b", "9600"});
   follower.Write("one\n");
   EXPECT_EQ(device.Read(4), "one\n");
+  // The device having the bytes does not say that the server's answer has reached the sender:
+  // the write that times out is "one\n" when the stop comes before that answer, else "frozen\n".
   kill(server.pid(), SIGSTOP);
   follower.Write("frozen\n");
   EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
-  EXPECT_TRUE(std::regex_search(follower.Err(),
-                                std::regex(": write timed out; the port took [0-7] of 7 bytes\n")))
+  EXPECT_TRUE(std::regex_search(
+      follower.Err(),
+      std::regex(": write timed out; the port took ([0-4] of 4|[0-7] of 7) bytes\n")))
       << follower.Err();
   kill(server.pid(), SIGCONT);
   EXPECT_TRUE(follower.ErrSays("open again"));
