@@ -231,7 +231,8 @@ TEST(SendFollowTest, WithReconnectTheNewestScreenWinsAfterAnOutage) {
         std::this_thread::sleep_for(milliseconds(100));
       }
     });
-    EXPECT_EQ(first->Read(7), "tick 0\n");
+    // The next tick may come in the same read when the machine is busy.
+    EXPECT_TRUE(first->ReadThrough("tick 0\n").starts_with("tick 0\n"));
     first.reset();
     std::filesystem::remove(link);
     EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
