@@ -19,7 +19,7 @@ std::string VersionReport() {
          " (the version of Vantrel and of its packages)\n"
          "library " VNTRLK05_LIBRARY_FILE ", file version " VNTRLK05_LIBRARY_VERSION
 #if defined(_WIN32)
-         " (the DLL's file version)\n"
+         " (as the DLL's Properties show it, under Details)\n"
 #else
          " (what pkg-config and CMake give)\n"
 #endif

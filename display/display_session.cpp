@@ -21,6 +21,7 @@
 #include "device_link.h"
 #include "display_module.h"
 #include "line_rules.h"
+#include "posix/standard_descriptors.h"
 #include "screen_picture.h"
 #include "serial_line.h"
 #include "terminal_view.h"
@@ -433,20 +434,10 @@ class Session {
 
 }  // namespace
 
-void OpenClosedStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open takes the lowest free descriptor: this one.
-    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (null != fd && null >= 0) close(null);
-  }
-}
-
 int RunDisplay(const DisplayOptions& options) {
   // A closed standard descriptor would otherwise be the port's, and the display's output would go
-  // to the sender; a reader of the output that has gone leaves its writes failing, not the run.
-  OpenClosedStandardDescriptors();
-  signal(SIGPIPE, SIG_IGN);
+  // to the sender.
+  GuardStandardDescriptors();
   if (!SnapshotCanBeWritten(options.snapshot)) return 1;
   const auto port = OpenPort();
   if (!port) return 1;

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "posix/termios_speeds.h"
+
 namespace vantrel::display {
 namespace {
 
@@ -18,22 +20,6 @@ void MakeRaw(int fd) {
   if (tcgetattr(fd, &settings) != 0) return;
   cfmakeraw(&settings);
   tcsetattr(fd, TCSANOW, &settings);
-}
-
-uint32_t RateOf(speed_t speed) {
-  struct Rate {
-    speed_t code;
-    uint32_t rate;
-  };
-  constexpr Rate kRates[] = {
-      {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
-      {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
-      {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
-      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
-  for (const Rate& rate : kRates) {
-    if (rate.code == speed) return rate.rate;
-  }
-  return 0;
 }
 
 }  // namespace
@@ -73,7 +59,7 @@ LineSettings VirtualPort::SenderSettings() const {
   termios settings{};
   if (tcgetattr(slave_, &settings) != 0) return {};
   LineSettings line;
-  line.rate = RateOf(cfgetospeed(&settings));
+  line.rate = BaudRateOf(cfgetospeed(&settings));
   switch (settings.c_cflag & CSIZE) {
     case CS5:
       line.data_bits = 5;

@@ -1,7 +1,6 @@
 // The command line's platform part on Linux (platform.h): ports are devices in /dev, named by
 // VANTREL_COMn, and what is known of them comes from stat, access and /proc.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "posix/port_status.h"
 #include "posix/serial_discovery.h"
 #include "posix/serial_port_names_posix.h"
+#include "posix/standard_descriptors.h"
 #include "vntrlk05.h"
 
 namespace vantrel::cli {
@@ -104,17 +104,7 @@ bool standard_input_was_closed = false;
 }  // namespace
 
 void GuardStandardStreams() {
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is fd itself, as the ones below it are open by now.
-    const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (fd == STDIN_FILENO) standard_input_was_closed = true;
-    if (null != -1 && null != fd) {
-      dup2(null, fd);
-      close(null);
-    }
-  }
-  signal(SIGPIPE, SIG_IGN);
+  standard_input_was_closed = GuardStandardDescriptors();
 }
 
 bool StandardInputWasClosed() {

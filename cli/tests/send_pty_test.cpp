@@ -304,6 +304,7 @@ TEST(SendPtyTest, PausesFollowTheBytesTheyAreAskedFor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     Pty port;
+    const auto started = std::chrono::steady_clock::now();  // before the first byte can go
     const std::unique_ptr<vantrel::test::ChildProcess> vantrel =
         StartVantrel({.args = c.args, .port = &port});
     const PromptReader prompt;  // after the start, which the program would inherit
@@ -313,16 +314,18 @@ TEST(SendPtyTest, PausesFollowTheBytesTheyAreAskedFor) {
     std::string sent;
     for (const Arrival& arrival : arrivals) sent += arrival.byte;
     ASSERT_EQ(sent, c.expected);
+    // The byte after the n-th pause cannot arrive before n pauses have passed since the start,
+    // however late the reader wakes for any byte (a late wake-up for the byte before a pause
+    // would make that pause look short, so the pauses are counted from the start). Where none
+    // was asked for, the bytes follow each other at once (a busy machine may hold one back a
+    // while, so only a whole pause's time counts as one, and on a very busy one more).
+    milliseconds pauses_before{0};
     for (size_t i = 0; i + 1 < arrivals.size(); ++i) {
       const auto gap = arrivals[i + 1].at - arrivals[i].at;
       const bool paused = std::count(c.paused_after.begin(), c.paused_after.end(), i) == 1;
-      // A pause may be found a little short when the reader wakes late for the byte before it
-      // (less so at a real-time priority, and the pauses are long enough that a late wake-up
-      // is a small part of one); where none was asked for, the bytes follow each other at once
-      // (a busy machine may hold one back a while, so only a whole pause's time counts as one,
-      // and on a very busy one more).
       if (paused) {
-        EXPECT_GE(gap, c.pause * 9 / 10) << "after byte " << i;
+        pauses_before += c.pause;
+        EXPECT_GE(arrivals[i + 1].at - started, pauses_before) << "after byte " << i;
       } else {
         EXPECT_LT(gap, std::max(c.pause, vantrel::test::LoadMargin(c.pause / 4)))
             << "after byte " << i;

@@ -76,11 +76,6 @@ std::string RatesText(const int32_t (&rates)[kCount], std::string_view last_sepa
   return text;
 }
 
-// kBaudRates for messages.
-inline std::string BaudRatesText(std::string_view last_separator) {
-  return RatesText(kBaudRates, last_separator);
-}
-
 // kLineBaudRates for messages.
 inline std::string LineBaudRatesText(std::string_view last_separator) {
   return RatesText(kLineBaudRates, last_separator);

@@ -42,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "posix/termios_speeds.h"
 #include "support/port_map.h"
 #include "support/pty_pair.h"
 
@@ -59,25 +60,6 @@ int Usage() {
       stderr,
       "usage: ptyhost [--port N]... [--stall N]... [--capture-dir DIR] -- COMMAND ARGS...\n");
   return 2;
-}
-
-unsigned long BaudRateOf(speed_t code) {
-  struct Speed {
-    speed_t code;
-    unsigned long rate;
-  };
-  static const Speed kSpeeds[] = {
-      {B0, 0},           {B50, 50},           {B75, 75},           {B110, 110},
-      {B134, 134},       {B150, 150},         {B200, 200},         {B300, 300},
-      {B600, 600},       {B1200, 1200},       {B1800, 1800},       {B2400, 2400},
-      {B4800, 4800},     {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
-      {B57600, 57600},   {B115200, 115200},   {B230400, 230400},   {B460800, 460800},
-      {B921600, 921600}, {B1000000, 1000000}, {B2000000, 2000000}, {B4000000, 4000000},
-  };
-  for (const Speed& speed : kSpeeds) {
-    if (speed.code == code) return speed.rate;
-  }
-  return static_cast<unsigned long>(-1);
 }
 
 std::string DescribeSettings(int fd) {
@@ -99,9 +81,9 @@ std::string DescribeSettings(int fd) {
   }
   const char* parity = (t.c_cflag & PARENB) == 0 ? "none" : (t.c_cflag & PARODD) ? "odd" : "even";
   char line[128];
-  std::snprintf(line, sizeof line, "speed=%lu data=%d parity=%s stop=%d crtscts=%d\n",
-                BaudRateOf(cfgetospeed(&t)), data_bits, parity, (t.c_cflag & CSTOPB) ? 2 : 1,
-                (t.c_cflag & CRTSCTS) ? 1 : 0);
+  std::snprintf(line, sizeof line, "speed=%u data=%d parity=%s stop=%d crtscts=%d\n",
+                static_cast<unsigned>(vantrel::BaudRateOf(cfgetospeed(&t))), data_bits, parity,
+                (t.c_cflag & CSTOPB) ? 2 : 1, (t.c_cflag & CRTSCTS) ? 1 : 0);
   return line;
 }
 

@@ -13,6 +13,7 @@
 
 #include "posix/port_descriptors.h"
 #include "posix/serial_system_calls_posix.h"
+#include "posix/termios_speeds.h"
 #include "serial_port.h"
 
 namespace vantrel {
@@ -34,39 +35,6 @@ auto Guarded(Call&& call) {
   auto result = call();
   const int error = result == -1 ? errno : 0;
   return std::pair{result, error};
-}
-
-struct SpeedCode {
-  uint32_t baud_rate;
-  speed_t code;
-};
-
-constexpr SpeedCode kSpeeds[] = {
-    {50, B50},           {75, B75},           {110, B110},         {134, B134},
-    {150, B150},         {200, B200},         {300, B300},         {600, B600},
-    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
-    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
-    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
-    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
-};
-
-bool SpeedCodeOf(uint32_t baud_rate, speed_t* code) {
-  for (const SpeedCode& speed : kSpeeds) {
-    if (speed.baud_rate == baud_rate) {
-      *code = speed.code;
-      return true;
-    }
-  }
-  return false;
-}
-
-uint32_t BaudRateOf(speed_t code) {
-  for (const SpeedCode& speed : kSpeeds) {
-    if (speed.code == code) return speed.baud_rate;
-  }
-  return 0;
 }
 
 std::optional<tcflag_t> SizeFlag(DataBits data_bits) {
@@ -100,11 +68,11 @@ class PosixSerialPort final : public SerialPort {
   PosixSerialPort(int fd, PortInterrupt& interrupt) : fd_(fd), interrupt_(interrupt) {}
 
   std::error_code SetBaudRate(uint32_t baud_rate) override {
-    speed_t code = 0;
-    if (!SpeedCodeOf(baud_rate, &code)) return std::make_error_code(std::errc::invalid_argument);
+    const std::optional<speed_t> code = SpeedCodeOf(baud_rate);
+    if (!code) return std::make_error_code(std::errc::invalid_argument);
     return ChangeAttributes([&](termios& attributes) {
-      cfsetospeed(&attributes, code);
-      cfsetispeed(&attributes, code);
+      cfsetospeed(&attributes, *code);
+      cfsetispeed(&attributes, *code);
     });
   }
 
