@@ -534,11 +534,12 @@ TEST(SendFollowTest, AWatchedFileSendsItsNewestContent) {
   PtyPair device({.raw = true});
   // Each screen of ten bytes takes half a second.
   Follower watcher(device.path(), {"--byte-delay", "50"}, file.string(), true);
-  EXPECT_EQ(device.Read(1), "0");
+  // The first screen has begun (a reader that wakes late may find more of it).
+  const std::string begun = device.ReadThrough("0");
   for (int screen = 1; screen <= 20; ++screen) {
     Rewrite(file, "screen " + std::to_string(screen), screen % 2 == 0);
   }
-  EXPECT_EQ(device.ReadThrough("screen 20"), "123456789screen 20");
+  EXPECT_EQ(begun + device.ReadThrough("screen 20"), "0123456789screen 20");
   watcher.process().Signal(SIGTERM);
   EXPECT_EQ(watcher.process().Wait(), 143);
 }
@@ -671,12 +672,12 @@ TEST(SendFollowTest, AByteDelayPacesEveryPiece) {
     SCOPED_TRACE(options.back());
     PtyPair device({.raw = true});
     Follower follower(device.path(), options);
+    const auto written = Clock::now();
     follower.Write("abcd\n");
-    EXPECT_EQ(device.Read(1), "a");
-    const auto first = Clock::now();
-    EXPECT_EQ(device.Read(4), "bcd\n");
-    // Four delays of 100 ms lie between the first byte and the last.
-    EXPECT_GE(Clock::now() - first, milliseconds(350));
+    EXPECT_EQ(device.ReadThrough("\n"), "abcd\n");
+    // Four delays of 100 ms lie between the first byte and the last, which cannot come sooner
+    // however the reads split the bytes.
+    EXPECT_GE(Clock::now() - written, milliseconds(390));
     follower.process().CloseInput();
     EXPECT_EQ(follower.process().Wait(), 0) << follower.Err();
   }
