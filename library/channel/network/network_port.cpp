@@ -21,16 +21,27 @@ namespace {
 using telnet::Agreement;
 using telnet::ComPortCommand;
 
-// A port server that serves another client accepts a connection and hangs up at once (ser2net
-// sends "Port already in use" first). Over RFC 2217 the open's first request shows it; a raw
-// open has nothing to ask and waits this long for the hang-up instead.
+// A port server that serves another client accepts a connection and hangs up at once: ser2net
+// sends "Port already in use" first. Over RFC 2217 the open's first request shows it. A raw port
+// has nothing to ask and sends at once, without waiting for what a refusal would say: a server
+// that has said something and hung up within this time of the connection has turned the client
+// away, whatever it was doing then.
 constexpr auto kRefusalTime = std::chrono::milliseconds(250);
+
+// The error of a port that a server turned away as busy.
+std::error_code Busy() {
+  return std::make_error_code(std::errc::device_or_resource_busy);
+}
 
 }  // namespace
 
 NetworkSerialPort::NetworkSerialPort(NetworkProtocol protocol, Socket socket,
                                      PortInterrupt& interrupt)
-    : protocol_(protocol), socket_(socket), opener_(ThisProcess()), interrupt_(interrupt) {
+    : protocol_(protocol),
+      socket_(socket),
+      opener_(ThisProcess()),
+      connected_(Clock::now()),
+      interrupt_(interrupt) {
   ClosedInChildren(socket_);
 }
 
@@ -61,7 +72,13 @@ std::error_code NetworkSerialPort::Usable() const {
   return {};
 }
 
+std::error_code NetworkSerialPort::TurnedAway(std::error_code error) const {
+  if (Rfc2217() || error != NetworkError::kConnectionClosed || !server_spoke_) return error;
+  return Clock::now() - connected_ < kRefusalTime ? Busy() : error;
+}
+
 std::error_code NetworkSerialPort::Fail(std::error_code error) {
+  error = TurnedAway(error);
   if (error == kTimedOut || error == kCancelled) {
     Abort();
     if (!broken_) broken_ = Errno(ENOTCONN);
@@ -80,6 +97,7 @@ std::error_code NetworkSerialPort::TakeIn() {
       return error;
     }
     if (count == 0) break;
+    server_spoke_ = true;
     if (Rfc2217() && !telnet_.Receive({buffer, count})) return NetworkError::kBrokenTelnet;
   }
   return {};
@@ -146,18 +164,11 @@ std::error_code NetworkSerialPort::Setting(ComPortCommand command,
 std::error_code NetworkSerialPort::Begin() {
   // Hanging up at once is how a port server turns away a client while it serves another.
   auto opening_error = [](std::error_code error) {
-    return error == NetworkError::kConnectionClosed
-               ? std::make_error_code(std::errc::device_or_resource_busy)
-               : error;
+    return error == NetworkError::kConnectionClosed ? Busy() : error;
   };
-  if (!Rfc2217()) {
-    const auto until = Clock::now() + kRefusalTime;
-    while (true) {
-      const std::error_code error = Await(0, until);
-      if (error == kTimedOut) return {};
-      if (error) return opening_error(error);
-    }
-  }
+  // A raw port waits for nothing: a refusal that has come already is taken here, a later one
+  // fails the write or the close (TurnedAway).
+  if (!Rfc2217()) return TurnedAway(TakeIn());
   const auto deadline = Clock::now() + kAnswerTime;
   if (const std::error_code error = Send(telnet_.Start(), deadline)) return opening_error(error);
   while (telnet_.ComPort() == Agreement::kPending || telnet_.Binary() == Agreement::kPending) {

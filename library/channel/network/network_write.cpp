@@ -106,7 +106,7 @@ std::error_code NetworkSerialPort::Close() {
   // A forked child's copy of the port releases nothing: its parent's connection stays.
   if (!OpenedIn(opener_)) return CloseSocket();
   // A connection that an operation found broken has had its failure reported.
-  std::error_code result = broken_ ? std::error_code() : Finish();
+  std::error_code result = broken_ ? std::error_code() : TurnedAway(Finish());
   const std::error_code closed = CloseSocket();
   return result ? result : closed;
 }
