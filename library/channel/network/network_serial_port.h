@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -59,8 +61,13 @@ class NetworkSerialPort final : public SerialPort {
   // returns; kTimedOut when none came.
   std::error_code Exchange(telnet::ComPortCommand command, const std::vector<uint8_t>& value,
                            Clock::time_point deadline, std::vector<uint8_t>& reply);
-  // A COM port request whose reply must repeat its value.
-  std::error_code Setting(telnet::ComPortCommand command, const std::vector<uint8_t>& value);
+  // COM port requests whose replies must repeat their values. Returns kSettingRefused for the
+  // first that does not, kNoReply when not every reply came in time.
+  struct Setting {
+    telnet::ComPortCommand command;
+    std::vector<uint8_t> value;
+  };
+  std::error_code Settings(std::initializer_list<Setting> settings);
   // The steps of a write: all of it handed to the socket, a piece at a time, with the answers
   // due meanwhile and, over RFC 2217, a request after the last byte; what is pending handed
   // over once; every byte acknowledged by the server and, over RFC 2217, the request answered.
@@ -97,6 +104,8 @@ class NetworkSerialPort final : public SerialPort {
   // change, or before that the server's own.
   uint32_t baud_rate_ = kFallbackBaudRate;
   Backlog backlog_;
+  // The settings the server has confirmed: the values in force on its port.
+  std::map<telnet::ComPortCommand, std::vector<uint8_t>> in_force_;
 };
 
 }  // namespace vantrel

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -329,6 +330,40 @@ TEST(FakeServerTest, ARawServerThatTurnsTheClientAwayFailsTheSendAsBusy) {
       EXPECT_LT(written, bytes.size());
     }
     channel.Close();
+  }
+}
+
+// The line settings go out together, and none twice: the data size, the parity and the stop size
+// in one round trip (the server reads them in one go), the stop size that is in force already not
+// again for the stop bits. Every answer is still checked: one refused fails the sequence.
+TEST(FakeServerTest, TheLineSettingsAreAskedOnceEachAndTogether) {
+  for (const bool parity_refused : {false, true}) {
+    SCOPED_TRACE(parity_refused ? "the parity refused" : "all taken");
+    std::mutex mutex;
+    std::string requests;  // each request's command, and '|' after each read that brought any
+    test::TcpServer server(ComPortServer({.answer =
+                                              [&](uint8_t command, const std::string& value) {
+                                                const std::lock_guard lock(mutex);
+                                                requests += static_cast<char>('0' + command);
+                                                return parity_refused && command == 3 ? "\x03"s
+                                                                                      : value;
+                                              },
+                                          .after_read =
+                                              [&](size_t) {
+                                                const std::lock_guard lock(mutex);
+                                                if (!requests.empty() && requests.back() != '|')
+                                                  requests += '|';
+                                              }}));
+    SerialChannel channel;
+    ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
+        << channel.LastError().message();
+    const std::error_code applied = ApplyLineSettings(channel, 19200, WhenBaudRateRefused::kStop);
+    EXPECT_TRUE(channel.Close()) << channel.LastError().message();
+    const std::lock_guard lock(mutex);
+    // The open's rate query, the rate, the framing; then the close's request.
+    EXPECT_EQ(requests, "1|1|234|1|");
+    EXPECT_EQ(applied,
+              parity_refused ? std::error_code(NetworkError::kSettingRefused) : std::error_code());
   }
 }
 
