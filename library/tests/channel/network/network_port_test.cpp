@@ -325,9 +325,9 @@ TEST(FakeServerTest, ARawServerThatTurnsTheClientAwayFailsTheSendAsBusy) {
     const std::string bytes(c.bytes, 'b');
     size_t written = 0;
     EXPECT_EQ(SendThrough(channel, server.Address("tcp"), bytes, &written), c.expected);
-    // The server read none of it: the write cannot have ended as taken.
+    // The server read none of it: a write that the refusal ended counts nothing as taken.
     if (c.bytes > 2) {
-      EXPECT_LT(written, bytes.size());
+      EXPECT_EQ(written, 0u);
     }
     channel.Close();
   }
