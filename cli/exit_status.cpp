@@ -133,6 +133,10 @@ Failure WriteFailure(const PortLabel& label, std::error_code error, size_t writt
                                             std::to_string(written) + " of " +
                                             std::to_string(total) + " bytes\n"};
   }
+  // A raw port server's refusal can come after the first bytes went out.
+  if (IsNetworkAddress(label.device) && Is(error, EBUSY)) {
+    return {ExitStatus::kBusy, what + ": busy, the server serves another client\n"};
+  }
   const std::optional<ExitStatus> network = NetworkStatus(error);
   if (network == ExitStatus::kDeviceGone || Is(error, EIO) || Is(error, ENXIO) ||
       Is(error, ENODEV) || Is(error, EPIPE) || Is(error, ENOENT) || Is(error, EBADF) ||

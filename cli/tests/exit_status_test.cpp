@@ -219,6 +219,15 @@ TEST(WriteFailureTest, SaysHowManyBytesWereTaken) {
   }
 }
 
+// A raw port server turns a client away after the first bytes have gone out: as busy as at the
+// open, while a device's own EBUSY stays a failed write.
+TEST(WriteFailureTest, AServerThatTurnsTheSenderAwayIsBusy) {
+  const Failure network = WriteFailure({0, "tcp://kiosk:4001"}, Errno(EBUSY), 0, 4096);
+  EXPECT_EQ(network.status, ExitStatus::kBusy);
+  EXPECT_EQ(network.message, "tcp://kiosk:4001: busy, the server serves another client\n");
+  EXPECT_EQ(WriteFailure(kCom3, Errno(EBUSY), 0, 4096).status, ExitStatus::kFailure);
+}
+
 TEST(ExitStatusTableTest, ListsEveryStatusOnce) {
   const std::string table = ExitStatusTable();
   for (int status = 0; status <= static_cast<int>(ExitStatus::kProtocolFailure); ++status) {

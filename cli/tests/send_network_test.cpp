@@ -132,14 +132,18 @@ TEST_F(SendNetworkTest, TextLandsByteExactAtTheChosenRate) {
   }
 }
 
+// Over RFC 2217 the open shows the refusal; a raw send has its bytes out before it comes.
 TEST_F(SendNetworkTest, ASecondClientIsBusy) {
-  vantrel::SerialChannel first;
-  ASSERT_TRUE(first.OpenDevicePath(server_.Address(0).c_str())) << first.LastError().message();
-  const Outcome run = RunVantrel({"send", "--device", server_.Address(0), "x"}, nullptr);
-  EXPECT_EQ(run.status, 6);
-  EXPECT_EQ(run.err,
-            "vantrel: " + server_.Address(0) + ": busy, the server serves another client\n");
-  EXPECT_TRUE(first.Close());
+  for (const size_t port : {0, 1}) {
+    SCOPED_TRACE(server_.Address(port));
+    vantrel::SerialChannel first;
+    ASSERT_TRUE(first.OpenDevicePath(server_.Address(port).c_str())) << first.LastError().message();
+    const Outcome run = RunVantrel({"send", "--device", server_.Address(port), "x"}, nullptr);
+    EXPECT_EQ(run.status, 6);
+    EXPECT_EQ(run.err,
+              "vantrel: " + server_.Address(port) + ": busy, the server serves another client\n");
+    EXPECT_TRUE(first.Close());
+  }
 }
 
 TEST_F(SendNetworkTest, AServerKilledMidWriteIsTheDeviceGone) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,16 +23,27 @@ namespace {
 using telnet::Agreement;
 using telnet::ComPortCommand;
 
-// A port server that serves another client accepts a connection and hangs up at once (ser2net
-// sends "Port already in use" first). Over RFC 2217 the open's first request shows it; a raw
-// open has nothing to ask and waits this long for the hang-up instead.
+// A port server that serves another client accepts a connection and hangs up at once: ser2net
+// sends "Port already in use" first. Over RFC 2217 the open's first request shows it. A raw port
+// has nothing to ask and sends at once, without waiting for what a refusal would say: a server
+// that has said something and hung up within this time of the connection has turned the client
+// away, whatever it was doing then.
 constexpr auto kRefusalTime = std::chrono::milliseconds(250);
+
+// The error of a port that a server turned away as busy.
+std::error_code Busy() {
+  return std::make_error_code(std::errc::device_or_resource_busy);
+}
 
 }  // namespace
 
 NetworkSerialPort::NetworkSerialPort(NetworkProtocol protocol, Socket socket,
                                      PortInterrupt& interrupt)
-    : protocol_(protocol), socket_(socket), opener_(ThisProcess()), interrupt_(interrupt) {
+    : protocol_(protocol),
+      socket_(socket),
+      opener_(ThisProcess()),
+      connected_(Clock::now()),
+      interrupt_(interrupt) {
   ClosedInChildren(socket_);
 }
 
@@ -61,7 +74,13 @@ std::error_code NetworkSerialPort::Usable() const {
   return {};
 }
 
+std::error_code NetworkSerialPort::TurnedAway(std::error_code error) const {
+  if (Rfc2217() || error != NetworkError::kConnectionClosed || !server_spoke_) return error;
+  return Clock::now() - connected_ < kRefusalTime ? Busy() : error;
+}
+
 std::error_code NetworkSerialPort::Fail(std::error_code error) {
+  error = TurnedAway(error);
   if (error == kTimedOut || error == kCancelled) {
     Abort();
     if (!broken_) broken_ = Errno(ENOTCONN);
@@ -80,6 +99,7 @@ std::error_code NetworkSerialPort::TakeIn() {
       return error;
     }
     if (count == 0) break;
+    server_spoke_ = true;
     if (Rfc2217() && !telnet_.Receive({buffer, count})) return NetworkError::kBrokenTelnet;
   }
   return {};
@@ -131,33 +151,50 @@ std::error_code NetworkSerialPort::Exchange(ComPortCommand command,
   return {};
 }
 
-std::error_code NetworkSerialPort::Setting(ComPortCommand command,
-                                           const std::vector<uint8_t>& value) {
+std::error_code NetworkSerialPort::Settings(std::initializer_list<Setting> settings) {
   if (const std::error_code error = Usable()) return error;
-  std::vector<uint8_t> reply;
-  if (std::error_code error = Exchange(command, value, Clock::now() + kAnswerTime, reply)) {
-    return Fail(error == kTimedOut ? NetworkError::kNoReply : error);
+  // One round trip for all of them: the requests go out together, and the replies are read
+  // as they come. A value the server has confirmed already is in force and is not asked again.
+  std::vector<const Setting*> asked;
+  std::string requests;
+  for (const Setting& setting : settings) {
+    const auto in_force = in_force_.find(setting.command);
+    if (in_force != in_force_.end() && in_force->second == setting.value) continue;
+    requests += telnet_.Request(setting.command, setting.value);
+    asked.push_back(&setting);
   }
-  // RFC 2217's server answers with the value now in force.
-  if (reply != value) return NetworkError::kSettingRefused;
+  if (asked.empty()) return {};
+  const auto deadline = Clock::now() + kAnswerTime;
+  const auto all_replied = [&] {
+    return std::all_of(asked.begin(), asked.end(),
+                       [&](const Setting* setting) { return telnet_.Reply(setting->command); });
+  };
+  std::error_code error = Send(std::move(requests), deadline);
+  while (!error && !all_replied()) {
+    error = Await(0, deadline);
+    // Answers to what came meanwhile go out at once: the server may wait for them.
+    if (!error) error = Send({}, deadline);
+  }
+  if (error) return Fail(error == kTimedOut ? NetworkError::kNoReply : error);
+  // RFC 2217's server answers with the value now in force: each is checked, in order.
+  for (const Setting* setting : asked) {
+    if (*telnet_.Reply(setting->command) != setting->value) {
+      in_force_.erase(setting->command);
+      return NetworkError::kSettingRefused;
+    }
+    in_force_[setting->command] = setting->value;
+  }
   return {};
 }
 
 std::error_code NetworkSerialPort::Begin() {
   // Hanging up at once is how a port server turns away a client while it serves another.
   auto opening_error = [](std::error_code error) {
-    return error == NetworkError::kConnectionClosed
-               ? std::make_error_code(std::errc::device_or_resource_busy)
-               : error;
+    return error == NetworkError::kConnectionClosed ? Busy() : error;
   };
-  if (!Rfc2217()) {
-    const auto until = Clock::now() + kRefusalTime;
-    while (true) {
-      const std::error_code error = Await(0, until);
-      if (error == kTimedOut) return {};
-      if (error) return opening_error(error);
-    }
-  }
+  // A raw port waits for nothing: a refusal that has come already is taken here, a later one
+  // fails the write or the close (TurnedAway).
+  if (!Rfc2217()) return TurnedAway(TakeIn());
   const auto deadline = Clock::now() + kAnswerTime;
   if (const std::error_code error = Send(telnet_.Start(), deadline)) return opening_error(error);
   while (telnet_.ComPort() == Agreement::kPending || telnet_.Binary() == Agreement::kPending) {
@@ -187,7 +224,7 @@ std::error_code NetworkSerialPort::SetBaudRate(uint32_t baud_rate) {
   // A raw port cannot carry the rate, but its writes are bounded by it all the same; so are
   // those of a server that refuses it, whose own rate says nothing of what the caller can wait.
   const std::error_code error =
-      Rfc2217() ? Setting(ComPortCommand::kSetBaudRate, telnet::BaudRateValue(baud_rate))
+      Rfc2217() ? Settings({{ComPortCommand::kSetBaudRate, telnet::BaudRateValue(baud_rate)}})
                 : Usable();
   if (!error || error == NetworkError::kSettingRefused) baud_rate_ = baud_rate;
   return error;
@@ -199,11 +236,9 @@ std::error_code NetworkSerialPort::SetByteSize(DataBits data_bits) {
                                          : data_bits == DataBits::kSix   ? 6
                                          : data_bits == DataBits::kSeven ? 7
                                                                          : 8);
-  if (const std::error_code error = Setting(ComPortCommand::kSetDataSize, {bits})) return error;
-  if (const std::error_code error = Setting(ComPortCommand::kSetParity, {telnet::kParityNone})) {
-    return error;
-  }
-  return Setting(ComPortCommand::kSetStopSize, {telnet::kStopSizeOne});
+  return Settings({{ComPortCommand::kSetDataSize, {bits}},
+                   {ComPortCommand::kSetParity, {telnet::kParityNone}},
+                   {ComPortCommand::kSetStopSize, {telnet::kStopSizeOne}}});
 }
 
 std::error_code NetworkSerialPort::SetStopBits(StopBits stop_bits) {
@@ -211,7 +246,7 @@ std::error_code NetworkSerialPort::SetStopBits(StopBits stop_bits) {
   const uint8_t size = stop_bits == StopBits::kTwo            ? telnet::kStopSizeTwo
                        : stop_bits == StopBits::kOnePointFive ? telnet::kStopSizeOnePointFive
                                                               : telnet::kStopSizeOne;
-  return Setting(ComPortCommand::kSetStopSize, {size});
+  return Settings({{ComPortCommand::kSetStopSize, {size}}});
 }
 
 std::unique_ptr<SerialPort> OpenNetworkPort(const char* address_text, PortInterrupt& interrupt,

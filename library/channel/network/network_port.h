@@ -16,7 +16,9 @@ class SerialPort;
 // the rate its port runs at; every step is bounded in time, and every wait of the open and of
 // the port's operations ends at interrupt, which must outlive the port. Returns the open port,
 // or null with error saying why: EBUSY when the server hangs up at once (it serves another
-// client), ChannelError::kNoNetworkPorts (channel_error.h) in a build without this back-end.
+// client), ChannelError::kNoNetworkPorts (channel_error.h) in a build without this back-end. A raw
+// port sends without waiting to see whether the server turns it away: a refusal that comes later
+// fails the first write or the close with EBUSY.
 std::unique_ptr<SerialPort> OpenNetworkPort(const char* address, PortInterrupt& interrupt,
                                             std::error_code& error);
 

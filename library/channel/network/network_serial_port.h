@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -25,7 +27,7 @@ class NetworkSerialPort final : public SerialPort {
   NetworkSerialPort(NetworkProtocol protocol, Socket socket, PortInterrupt& interrupt);
 
   // The conversation that makes the connection a port: over RFC 2217 the options and the rate
-  // in force, for a raw port a short wait for a hang-up.
+  // in force; a raw port only takes a hang-up that has come already.
   std::error_code Begin();
   // Releases the connection of a port that did not open.
   void Discard();
@@ -59,8 +61,13 @@ class NetworkSerialPort final : public SerialPort {
   // returns; kTimedOut when none came.
   std::error_code Exchange(telnet::ComPortCommand command, const std::vector<uint8_t>& value,
                            Clock::time_point deadline, std::vector<uint8_t>& reply);
-  // A COM port request whose reply must repeat its value.
-  std::error_code Setting(telnet::ComPortCommand command, const std::vector<uint8_t>& value);
+  // COM port requests whose replies must repeat their values. Returns kSettingRefused for the
+  // first that does not, kNoReply when not every reply came in time.
+  struct Setting {
+    telnet::ComPortCommand command;
+    std::vector<uint8_t> value;
+  };
+  std::error_code Settings(std::initializer_list<Setting> settings);
   // The steps of a write: all of it handed to the socket, a piece at a time, with the answers
   // due meanwhile and, over RFC 2217, a request after the last byte; what is pending handed
   // over once; every byte acknowledged by the server and, over RFC 2217, the request answered.
@@ -77,22 +84,28 @@ class NetworkSerialPort final : public SerialPort {
   // Closes the socket (the process's own copy: in a forked child it is gone already). Returns
   // close's error.
   std::error_code CloseSocket();
-  // Keeps error as the reason every later operation fails, when it leaves the connection
-  // useless. An operation that timed out or was interrupted cuts the connection, so that nothing
-  // it left behind arrives later and no late reply is taken for the next request's. Returns
-  // error.
+  // error, or EBUSY when it is a raw port's hang-up that turned the client away (kRefusalTime).
+  std::error_code TurnedAway(std::error_code error) const;
+  // Keeps error (as TurnedAway has it) as the reason every later operation fails, when it leaves
+  // the connection useless. An operation that timed out or was interrupted cuts the connection, so
+  // that nothing it left behind arrives later and no late reply is taken for the next request's.
+  // Returns error.
   std::error_code Fail(std::error_code error);
 
   const NetworkProtocol protocol_;
-  Socket socket_;             // kNoSocket once the connection is cut
-  const ProcessId opener_;    // the process that connected
+  Socket socket_;           // kNoSocket once the connection is cut
+  const ProcessId opener_;  // the process that connected
+  const Clock::time_point connected_;
   PortInterrupt& interrupt_;  // the channel's, which every wait watches
   std::error_code broken_;
+  bool server_spoke_ = false;  // the server has sent something
   telnet::ComPortClient telnet_;
   // The rate that bounds the writes: the one last asked for, which a server's answer does not
   // change, or before that the server's own.
   uint32_t baud_rate_ = kFallbackBaudRate;
   Backlog backlog_;
+  // The settings the server has confirmed: the values in force on its port.
+  std::map<telnet::ComPortCommand, std::vector<uint8_t>> in_force_;
 };
 
 }  // namespace vantrel

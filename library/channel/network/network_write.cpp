@@ -30,8 +30,9 @@ constexpr ComPortCommand kConfirmation = ComPortCommand::kSetBaudRate;
 // taken every one. Over TCP that is its acknowledgement, all a raw port can know; over RFC 2217
 // the server also answers a request sent after the last byte, which it reads only once it has
 // taken every byte before it. The write is bounded by the backlog it joins (backlog.h). written
-// counts the data bytes the server has acknowledged, which is also what a failed write reports;
-// a write that is stopped leaves nothing behind to arrive later.
+// counts the data bytes the server has acknowledged, which is also what a failed write reports
+// (none when the server turned the client away: EBUSY); a write that is stopped leaves nothing
+// behind to arrive later.
 std::error_code NetworkSerialPort::Write(const void* bytes, size_t count, size_t& written) {
   written = 0;
   if (const std::error_code error = Usable()) return error;
@@ -44,8 +45,10 @@ std::error_code NetworkSerialPort::Write(const void* bytes, size_t count, size_t
   if (error) {
     // Before Fail cuts the connection, a last look tells what the server has taken meanwhile.
     if (error == kTimedOut || error == kCancelled) out.NoteUnacknowledged(Unacknowledged());
-    written = out.DataAcknowledged();
-    return Fail(error);
+    error = Fail(error);
+    // A server that turned the client away has read none of what its system acknowledged.
+    written = error == std::errc::device_or_resource_busy ? 0 : out.DataAcknowledged();
+    return error;
   }
   written = count;
   // Answers to what came during the wait. A failure here is the next operation's to report, but
@@ -106,7 +109,7 @@ std::error_code NetworkSerialPort::Close() {
   // A forked child's copy of the port releases nothing: its parent's connection stays.
   if (!OpenedIn(opener_)) return CloseSocket();
   // A connection that an operation found broken has had its failure reported.
-  std::error_code result = broken_ ? std::error_code() : Finish();
+  std::error_code result = broken_ ? std::error_code() : TurnedAway(Finish());
   const std::error_code closed = CloseSocket();
   return result ? result : closed;
 }

@@ -46,18 +46,23 @@ void InterruptTheChannel(int) {
 
 // A port whose reader does not read until the test does: a pseudo-terminal, and two more that
 // ser2net serves over the network. ser2net takes a moment to see that a client it served has
-// gone, so an open there is tried again while it is busy.
+// gone, so a send there is tried again while it is busy: over RFC 2217 the open says so, over
+// raw TCP the write or the close (the server read none of the bytes).
 class StalledReaderTest : public testing::Test {
  protected:
-  bool Open(SerialChannel& channel, const std::string& path) {
+  // Opens path, writes bytes and closes. Returns the failure that ended the last try, or empty.
+  std::error_code SendWhenFree(const std::string& path, const std::string& bytes) {
     const auto give_up = Clock::now() + seconds(10);
-    while (!channel.OpenDevicePath(path.c_str())) {
-      if (channel.LastError() != std::errc::device_or_resource_busy || Clock::now() > give_up) {
-        return false;
+    while (true) {
+      SerialChannel channel;
+      std::error_code error;
+      if (!channel.OpenDevicePath(path.c_str()) || !channel.Write(bytes.data(), bytes.size()) ||
+          !channel.Close()) {
+        error = channel.LastError();
       }
+      if (error != std::errc::device_or_resource_busy || Clock::now() > give_up) return error;
       std::this_thread::sleep_for(milliseconds(100));
     }
-    return true;
   }
 
   test::PtyPair pty_{{.raw = true}};
@@ -85,7 +90,7 @@ TEST_F(StalledReaderTest, InterruptEndsTheWriteAndNothingOfItArrivesLater) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SerialChannel channel;
-    ASSERT_TRUE(Open(channel, c.path)) << channel.LastError().message();
+    ASSERT_TRUE(channel.OpenDevicePath(c.path.c_str())) << channel.LastError().message();
     ASSERT_TRUE(channel.SetBaudRate(kRate)) << channel.LastError().message();
 
     const auto start = Clock::now();
@@ -123,10 +128,8 @@ TEST_F(StalledReaderTest, InterruptEndsTheWriteAndNothingOfItArrivesLater) {
     // write goes out later. (ser2net is busy until its device has taken what it holds.)
     EXPECT_TRUE(channel.Close()) << channel.LastError().message();
     std::string arrived = c.device.Read(text.size(), seconds(1));
-    ASSERT_TRUE(Open(channel, c.path)) << channel.LastError().message();
-    EXPECT_TRUE(channel.Write("END", 3)) << channel.LastError().message();
+    EXPECT_EQ(SendWhenFree(c.path, "END"), std::error_code());
     arrived += c.device.ReadThrough("END");
-    EXPECT_TRUE(channel.Close()) << channel.LastError().message();
     ASSERT_TRUE(arrived.ends_with("END")) << arrived.size() << " bytes arrived";
     const std::string old = arrived.substr(0, arrived.size() - 3);
     EXPECT_LE(old.size(), written);

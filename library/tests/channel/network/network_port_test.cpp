@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,6 +57,18 @@ const char* NameOf(Protocol protocol) {
 // ser2net serving two pseudo-terminals, one over RFC 2217 and one raw. ser2net flushes its
 // port when the client hangs up, which on a pseudo-terminal drops what the test has not read
 // yet: the tests read what they wrote before they close.
+// Opens channel on address and writes bytes, then closes it unless the open failed. Returns the
+// first failure's error, or empty when everything succeeded.
+std::error_code SendThrough(SerialChannel& channel, const std::string& address,
+                            const std::string& bytes, size_t* written = nullptr) {
+  if (!channel.OpenDevicePath(address.c_str())) return channel.LastError();
+  size_t taken = 0;
+  const bool wrote = channel.Write(bytes.data(), bytes.size(), &taken);
+  if (written != nullptr) *written = taken;
+  if (!wrote) return channel.LastError();
+  return channel.Close() ? std::error_code() : channel.LastError();
+}
+
 class Ser2netTest : public testing::Test {
  protected:
   PtyPair& Device(Protocol protocol) {
@@ -114,13 +127,14 @@ TEST_F(Ser2netTest, Rfc2217CarriesTheLineSettingsRawTcpDoesNot) {
     }
     EXPECT_EQ(ApplyLineSettings(channel, c.baud_rate, WhenBaudRateRefused::kStop),
               std::error_code());
+    // A raw open waits for nothing: ser2net has set its device up once the byte has come.
+    EXPECT_TRUE(channel.Write("x", 1));
+    EXPECT_EQ(Device(c.protocol).Read(1), "x");
     const termios settings = Device(c.protocol).Settings();
     EXPECT_EQ(cfgetospeed(&settings), c.speed);
     EXPECT_EQ(cfgetispeed(&settings), c.speed);
     EXPECT_EQ(settings.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(settings.c_cflag & (PARENB | CSTOPB), 0u);
-    EXPECT_TRUE(channel.Write("x", 1));
-    EXPECT_EQ(Device(c.protocol).Read(1), "x");
     EXPECT_TRUE(channel.Close());
   }
 }
@@ -135,11 +149,12 @@ TEST_F(Ser2netTest, ASecondClientIsTurnedAwayAsBusy) {
     ASSERT_TRUE(first.Write("1", 1));
     ASSERT_EQ(Device(protocol).Read(1), "1");
 
+    // Over RFC 2217 the open shows the refusal; a raw port sends at once, and the refusal fails
+    // the write or the close. Either way the byte never reaches the device.
     SerialChannel second;
-    EXPECT_FALSE(second.OpenDevicePath(Address(protocol).c_str()));
-    EXPECT_EQ(second.LastError(), std::errc::device_or_resource_busy)
-        << second.LastError().message();
-    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(SendThrough(second, Address(protocol), "0"),
+              std::make_error_code(std::errc::device_or_resource_busy));
+    second.Close();
 
     EXPECT_TRUE(first.Close());
     ASSERT_TRUE(second.OpenDevicePath(Address(protocol).c_str())) << second.LastError().message();
@@ -265,10 +280,6 @@ TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
        ComPortServer({.answer = [](uint8_t, const std::string&) { return "\x00\x25\x80"s; }}),
        NetworkError::kBrokenTelnet},
       {"hung up at once", [](int) {}, busy},
-      // A raw open has nothing to ask: it waits a while for a hang-up.
-      {"raw, hung up at once", [](int) {}, busy, "tcp"},
-      {"raw, hung up after 25 ms", [](int) { std::this_thread::sleep_for(milliseconds(25)); }, busy,
-       "tcp"},
       // Waits out the time for an answer.
       {"not Telnet at all", Greeting("HTTP/1.1 400 Bad Request\r\n\r\n"), NetworkError::kNoReply},
   };
@@ -279,6 +290,80 @@ TEST(FakeServerTest, ServersThatTalkNonsenseOrHangUpFailTheOpen) {
     EXPECT_FALSE(channel.OpenDevicePath(server.Address(c.scheme).c_str()));
     EXPECT_EQ(channel.LastError(), c.expected) << channel.LastError().message();
     EXPECT_FALSE(channel.IsOpen());
+  }
+}
+
+// A raw port has nothing to ask at the open and sends at once: a server that says something and
+// hangs up soon after the connection has turned it away, whether the write has finished by then,
+// is still handing over more than the socket holds, or is done and the close waits. A hang-up
+// without a word is the connection closed; a late refusal is in network_delivery_test.cpp.
+TEST(FakeServerTest, ARawServerThatTurnsTheClientAwayFailsTheSendAsBusy) {
+  const std::error_code busy = std::make_error_code(std::errc::device_or_resource_busy);
+  const auto refusal_after = [](milliseconds pause) {
+    return [pause](int fd) {
+      std::this_thread::sleep_for(pause);
+      SendAll(fd, "Port already in use\r\n");
+    };
+  };
+  struct Case {
+    const char* name;
+    test::TcpServer::Serve serve;
+    size_t bytes;
+    std::error_code expected;
+  };
+  const Case cases[] = {
+      {"at once, a short text", refusal_after(milliseconds(0)), 2, busy},
+      {"after 25 ms, a short text", refusal_after(milliseconds(25)), 2, busy},
+      {"at once, more than the socket holds", refusal_after(milliseconds(0)), 16 << 20, busy},
+      {"after 25 ms, more than the socket holds", refusal_after(milliseconds(25)), 16 << 20, busy},
+      {"without a word", [](int) {}, 2, NetworkError::kConnectionClosed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TcpServer server(c.serve);
+    SerialChannel channel;
+    const std::string bytes(c.bytes, 'b');
+    size_t written = 0;
+    EXPECT_EQ(SendThrough(channel, server.Address("tcp"), bytes, &written), c.expected);
+    // The server read none of it: a write that the refusal ended counts nothing as taken.
+    if (c.bytes > 2) {
+      EXPECT_EQ(written, 0u);
+    }
+    channel.Close();
+  }
+}
+
+// The line settings go out together, and none twice: the data size, the parity and the stop size
+// in one round trip (the server reads them in one go), the stop size that is in force already not
+// again for the stop bits. Every answer is still checked: one refused fails the sequence.
+TEST(FakeServerTest, TheLineSettingsAreAskedOnceEachAndTogether) {
+  for (const bool parity_refused : {false, true}) {
+    SCOPED_TRACE(parity_refused ? "the parity refused" : "all taken");
+    std::mutex mutex;
+    std::string requests;  // each request's command, and '|' after each read that brought any
+    test::TcpServer server(ComPortServer({.answer =
+                                              [&](uint8_t command, const std::string& value) {
+                                                const std::lock_guard lock(mutex);
+                                                requests += static_cast<char>('0' + command);
+                                                return parity_refused && command == 3 ? "\x03"s
+                                                                                      : value;
+                                              },
+                                          .after_read =
+                                              [&](size_t) {
+                                                const std::lock_guard lock(mutex);
+                                                if (!requests.empty() && requests.back() != '|')
+                                                  requests += '|';
+                                              }}));
+    SerialChannel channel;
+    ASSERT_TRUE(channel.OpenDevicePath(server.Address("rfc2217").c_str()))
+        << channel.LastError().message();
+    const std::error_code applied = ApplyLineSettings(channel, 19200, WhenBaudRateRefused::kStop);
+    EXPECT_TRUE(channel.Close()) << channel.LastError().message();
+    const std::lock_guard lock(mutex);
+    // The open's rate query, the rate, the framing; then the close's request.
+    EXPECT_EQ(requests, "1|1|234|1|");
+    EXPECT_EQ(applied,
+              parity_refused ? std::error_code(NetworkError::kSettingRefused) : std::error_code());
   }
 }
 
