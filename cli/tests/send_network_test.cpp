@@ -133,16 +133,27 @@ TEST_F(SendNetworkTest, TextLandsByteExactAtTheChosenRate) {
 }
 
 // Over RFC 2217 the open shows the refusal; a raw send has its bytes out before it comes.
+// A raw port learns of the refusal at the write or at the final close, a followed send too: the
+// run fails either way.
 TEST_F(SendNetworkTest, ASecondClientIsBusy) {
   for (const size_t port : {0, 1}) {
-    SCOPED_TRACE(server_.Address(port));
-    vantrel::SerialChannel first;
-    ASSERT_TRUE(first.OpenDevicePath(server_.Address(port).c_str())) << first.LastError().message();
-    const Outcome run = RunVantrel({"send", "--device", server_.Address(port), "x"}, nullptr);
-    EXPECT_EQ(run.status, 6);
-    EXPECT_EQ(run.err,
-              "vantrel: " + server_.Address(port) + ": busy, the server serves another client\n");
-    EXPECT_TRUE(first.Close());
+    for (const bool follow : {false, true}) {
+      SCOPED_TRACE(server_.Address(port) + (follow ? " --follow" : ""));
+      vantrel::SerialChannel first;
+      ASSERT_TRUE(first.OpenDevicePath(server_.Address(port).c_str()))
+          << first.LastError().message();
+      const Outcome run =
+          follow ? RunVantrel({"send", "--device", server_.Address(port), "--follow", "-"}, nullptr,
+                              {}, "x\n")
+                 : RunVantrel({"send", "--device", server_.Address(port), "x"}, nullptr);
+      EXPECT_EQ(run.status, 6) << run.err;
+      EXPECT_EQ(
+          run.err.rfind(
+              "vantrel: " + server_.Address(port) + ": busy, the server serves another client", 0),
+          0u)
+          << run.err;
+      EXPECT_TRUE(first.Close());
+    }
   }
 }
 
