@@ -10,6 +10,7 @@
 namespace vantrel {
 
 class PortInterrupt;
+class PortObserver;
 class SerialPort;
 
 // Connects to the server at address and, for RFC 2217, agrees the options with it and learns
@@ -17,7 +18,9 @@ class SerialPort;
 // the port's operations ends at interrupt, which must outlive the port. Returns the open port,
 // or null with error saying why: EBUSY when the server hangs up at once (it serves another
 // client), ChannelError::kNoNetworkPorts (channel_error.h) in a build without this back-end.
+// observer, when not null, is told of the Telnet and RFC 2217 conversation for the port's whole
+// life (network/telnet_trace.h) and must outlive the port.
 std::unique_ptr<SerialPort> OpenNetworkPort(const char* address, PortInterrupt& interrupt,
-                                            std::error_code& error);
+                                            PortObserver* observer, std::error_code& error);
 
 }  // namespace vantrel

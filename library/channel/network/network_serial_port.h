@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "network/outgoing_write.h"
 #include "network/tcp_connection.h"
 #include "network/telnet_codec.h"
+#include "network/telnet_trace.h"
 #include "serial_port.h"
 
 namespace vantrel {
@@ -29,6 +31,9 @@ class NetworkSerialPort final : public SerialPort {
   std::error_code Begin();
   // Releases the connection of a port that did not open.
   void Discard();
+  // Tells observer, from now on, of the conversation (network/telnet_trace.h); observer must
+  // outlive the port. Called before Begin, if at all.
+  void TraceTo(PortObserver& observer) { trace_.emplace(observer, Rfc2217()); }
 
   std::error_code SetBaudRate(uint32_t baud_rate) override;
   // Also one stop bit and no parity, as on the other back-ends.
@@ -93,6 +98,7 @@ class NetworkSerialPort final : public SerialPort {
   // change, or before that the server's own.
   uint32_t baud_rate_ = kFallbackBaudRate;
   Backlog backlog_;
+  std::optional<TelnetTrace> trace_;  // empty while not traced: each hook is one test then
 };
 
 }  // namespace vantrel
