@@ -25,6 +25,8 @@ std::string OptionName(uint8_t option) {
   switch (option) {
     case telnet::kBinary:
       return "BINARY";
+    case 1:  // RFC 857, which a server may offer and this client refuses
+      return "ECHO";
     case telnet::kSuppressGoAhead:
       return "SUPPRESS-GO-AHEAD";
     case telnet::kComPortOption:
