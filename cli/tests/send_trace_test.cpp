@@ -2,12 +2,14 @@
 // read back whole. The trace shows every byte the port was given and every event, and changes
 // nothing of what reaches the device or of what the program reports.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/pty_pair.h"
 #include "support/ser2net_server.h"
 #include "support/temporary_folder.h"
@@ -141,6 +143,32 @@ TEST_F(SendTraceTest, AFailedOpenIsTracedWithItsErrorAndRunsAppend) {
   EXPECT_EQ(EventsStartingWith(trace, "opened: failed: No such file or directory (generic 2)"),
             std::vector<std::string>(2, "opened: failed: No such file or directory (generic 2)"));
   EXPECT_EQ(EventsStartingWith(trace, "write").size(), 0u);
+}
+
+// A stop signal during a send: the trace shows the interrupt where it landed (the write under
+// way, with how many bytes the port took of it, or the close after a paused write) and the close.
+TEST_F(SendTraceTest, AStopIsTracedAsAnInterrupt) {
+  const std::string trace_path = (folder_.path() / "t").string();
+  // Nobody reads this pty: once it is full, the write waits for room until the stop.
+  PtyPair unread({.raw = true});
+  ChildProcess vantrel({.args = {VANTREL_PROGRAM, "send", "--raw", "-b", "921600", "--device",
+                                 unread.path(), "--trace", trace_path, "-"},
+                        .input = std::string(1 << 20, 'x')});
+  ASSERT_TRUE(vantrel::test::Eventually(
+      [&] { return !EventsStartingWith(ReadTraceFile(trace_path), "write ").empty(); }));
+  vantrel.Signal(SIGINT);
+  EXPECT_EQ(vantrel.Wait(), 130) << vantrel.ReadStderr();
+
+  const ReadTrace trace = ReadTraceFile(trace_path);
+  EXPECT_EQ(trace.malformed, std::vector<std::string>());
+  size_t interrupts = 0;
+  for (const std::string& event : trace.events) {
+    if (event.find("interrupt") != std::string::npos) ++interrupts;
+  }
+  EXPECT_EQ(interrupts, 1u);
+  EXPECT_EQ(EventsStartingWith(trace, "closed: ").size(), 1u);
+  // Every byte the port was given is in the trace, even of the write the stop cut short.
+  EXPECT_EQ(trace.dumped, std::string(trace.dumped.size(), 'x'));
 }
 
 }  // namespace
