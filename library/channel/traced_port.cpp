@@ -37,7 +37,7 @@ const char* StopBitsText(StopBits stop_bits) {
 class TracingPort final : public SerialPort {
  public:
   TracingPort(std::unique_ptr<SerialPort> port, std::shared_ptr<TraceFile> trace)
-      : port_(std::move(port)), trace_(std::move(trace)) {}
+      : trace_(std::move(trace)), port_(std::move(port)) {}
 
   std::error_code SetBaudRate(uint32_t baud_rate) override {
     return Setting("baud rate " + std::to_string(baud_rate), port_->SetBaudRate(baud_rate));
@@ -93,8 +93,9 @@ class TracingPort final : public SerialPort {
     return error;
   }
 
-  const std::unique_ptr<SerialPort> port_;
+  // The trace outlives the port, which may hold it as its observer (port_observer.h).
   const std::shared_ptr<TraceFile> trace_;
+  const std::unique_ptr<SerialPort> port_;
 };
 
 }  // namespace
