@@ -163,6 +163,17 @@ void AddSendCommand(CLI::App& app) {
       ->allow_extra_args(false)  // one NAME=MS each time, so that TEXT can follow
       ->check(Checked(ParseNamedDelay), "")
       ->excludes("--raw");
+  command
+      ->add_option("--trace", request->target.trace,
+                   "Append a trace of the port to FILE: each open, setting, write (every\n"
+                   "byte in hex and text) and close with its time and outcome, and a network\n"
+                   "port's Telnet and RFC 2217 conversation; flushed at every event")
+      ->type_name("FILE")
+      ->check(
+          [](const std::string& file) {
+            return file.empty() ? "FILE names the trace file, not \"\"" : std::string();
+          },
+          "");
   AddFollowOptions(command, *request);
   // One line each, which the help breaks to its width.
   command->footer(PortMappingHelp() +

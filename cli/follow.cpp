@@ -54,6 +54,13 @@ class HeldPort {
   // when the wait starts (unless announced already) and when it ends. Nothing once open or at a
   // stop signal; otherwise the failure, reported.
   std::optional<ExitStatus> Open(bool announced = false) {
+    // Once for the run: a reopened port goes on in the same trace.
+    if (!trace_started_) {
+      if (const std::optional<Failure> failure = StartTrace(channel_, request_.target.trace)) {
+        return Report(*failure, err_);
+      }
+      trace_started_ = true;
+    }
     auto wait = kFirstReopenWait;
     for (;;) {
       const std::optional<Failure> failure =
@@ -118,6 +125,7 @@ class HeldPort {
   const WriteOptions& options_;
   std::ostream& err_;
   SerialChannel channel_;
+  bool trace_started_ = false;
   size_t written_ = 0;
   std::function<void(Clock::time_point)> wait_ = SleepUnlessStopped;
 };

@@ -39,6 +39,9 @@ ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const Wri
     return Report(*refused, err);
   }
   SerialChannel channel;
+  if (const std::optional<Failure> failure = StartTrace(channel, target.trace)) {
+    return Report(*failure, err);
+  }
   // From here on a stop signal ends whatever the channel waits for: the open, a setting, a write
   // or the close.
   const ChannelStop channel_stop(channel);

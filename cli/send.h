@@ -15,6 +15,7 @@ struct SendTarget {
   int port = 1;          // a port number (IsPortNumber); ignored when device is given
   int baud_rate = 9600;  // one of kLineBaudRates
   std::string device;    // a device named directly, or empty
+  std::string trace;     // --trace FILE: where the port's trace is appended, or empty
 };
 
 // --follow: the input read as it comes and sent a piece at a time through a port held open.

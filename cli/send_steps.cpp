@@ -54,6 +54,12 @@ std::optional<Failure> ResolveTarget(const SendTarget& target, PortLabel& label)
   return std::nullopt;
 }
 
+std::optional<Failure> StartTrace(SerialChannel& channel, const std::string& trace_path) {
+  if (trace_path.empty() || channel.TraceTo(trace_path)) return std::nullopt;
+  return Failure{ExitStatus::kFailure, "cannot open trace file " + trace_path + ": " +
+                                           AsErrno(channel.LastError()).message() + "\n"};
+}
+
 std::optional<Failure> OpenWithSettings(SerialChannel& channel, const PortLabel& label,
                                         uint32_t baud_rate) {
   if (!channel.OpenDevicePath(SystemDeviceName(label.device).c_str())) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "chunked_writer.h"
@@ -28,6 +29,10 @@ ExitStatus CheckTarget(const SendTarget& target, std::ostream& err);
 // The port resolved to its device, once, so that the messages name the device that was opened;
 // a port whose device may not be used is refused. The target has passed CheckTarget.
 std::optional<Failure> ResolveTarget(const SendTarget& target, PortLabel& label);
+
+// Starts the trace of channel's ports in the file at trace_path (--trace), when one is given.
+// Nothing when that is done or none is asked for; otherwise why not (the file cannot be opened).
+std::optional<Failure> StartTrace(SerialChannel& channel, const std::string& trace_path);
 
 // Opens channel on the label's device and applies the line settings at baud_rate. Nothing when
 // that is done; otherwise why not, with the channel closed.

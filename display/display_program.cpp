@@ -131,6 +131,15 @@ void AddDisplayOptions(CLI::App& app) {
                        : "snapshot " + path + " must end in .txt or .png";
           },
           "FILE");
+  app.add_option("--trace", options->trace,
+                 "Append to FILE each piece of bytes the module takes, with its time and every "
+                 "byte in hex and text, and what it did: the commands recognised, the text drawn")
+      ->option_text("FILE")
+      ->check(
+          [](const std::string& path) {
+            return path.empty() ? "FILE names the trace file, not \"\"" : std::string();
+          },
+          "");
   app.add_option("--exit-after-idle", options->exit_after_idle_seconds,
                  "Exit SECONDS after the last byte (or after the start while none came)")
       ->option_text("SECONDS")

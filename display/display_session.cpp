@@ -17,14 +17,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "device_link.h"
 #include "display_module.h"
+#include "display_trace.h"
 #include "line_rules.h"
 #include "posix/standard_descriptors.h"
 #include "screen_picture.h"
 #include "serial_line.h"
 #include "terminal_view.h"
+#include "trace_file.h"
 #include "virtual_port.h"
 
 namespace vantrel::display {
@@ -217,12 +221,13 @@ class LivePicture {
 // The module on its port, from the announcement of the device to the last snapshot.
 class Session {
  public:
-  Session(const DisplayOptions& options, VirtualPort& port)
+  Session(const DisplayOptions& options, VirtualPort& port, std::unique_ptr<DisplayTrace> trace)
       : options_(options),
         port_(port),
         device_(port.SlavePath()),
         module_(options.size, *options.command_set),
-        line_(options.module_rate, options.paced) {
+        line_(options.module_rate, options.paced),
+        trace_(std::move(trace)) {
     line_.NoteSettings(port.SenderSettings());
     if (isatty(STDOUT_FILENO)) live_.emplace(module_, line_, device_);
   }
@@ -265,7 +270,7 @@ class Session {
     size_t fed = 0;
     while (fed < last.size() && (!stop_signal || Clock::now() < give_up)) {
       const size_t count = std::min<size_t>(last.size() - fed, 1024);
-      module_.Feed(std::string_view(last).substr(fed, count));
+      Feed(std::string_view(last).substr(fed, count));
       fed += count;
     }
     if (fed < last.size()) {
@@ -388,9 +393,17 @@ class Session {
   void FeedReceivedBytes() {
     const std::string received = line_.Receive(Clock::now());
     if (received.empty()) return;
-    module_.Feed(received);
+    Feed(received);
     last_byte_ = Clock::now();
     if (live_) live_->Changed();
+  }
+
+  void Feed(std::string_view bytes) {
+    if (trace_) {
+      trace_->Feed(module_, bytes);
+    } else {
+      module_.Feed(bytes);
+    }
   }
 
   // Puts what the port holds on the line, up to ReadRoom (or limit) bytes, without waiting.
@@ -424,7 +437,8 @@ class Session {
   const std::string device_;
   DisplayModule module_;
   SerialLine line_;
-  std::optional<LivePicture> live_;  // When the output is a terminal.
+  std::optional<LivePicture> live_;            // When the output is a terminal.
+  const std::unique_ptr<DisplayTrace> trace_;  // with --trace
   int status_ = 0;
   bool port_failed_ = false;
   Clock::time_point last_byte_{};
@@ -439,6 +453,17 @@ int RunDisplay(const DisplayOptions& options) {
   // to the sender.
   GuardStandardDescriptors();
   if (!SnapshotCanBeWritten(options.snapshot)) return 1;
+  std::unique_ptr<DisplayTrace> trace;
+  if (!options.trace.empty()) {
+    std::error_code error;
+    std::unique_ptr<TraceFile> file = TraceFile::Open(options.trace, error);
+    if (!file) {
+      std::fprintf(stderr, "vantrel display: cannot open trace file %s: %s\n",
+                   options.trace.c_str(), error.message().c_str());
+      return 1;
+    }
+    trace = std::make_unique<DisplayTrace>(std::move(file));
+  }
   const auto port = OpenPort();
   if (!port) return 1;
   if (std::string error; !port->SetAccess(options.device_group, options.device_mode, error)) {
@@ -454,7 +479,8 @@ int RunDisplay(const DisplayOptions& options) {
   // Caught from before the device is announced, so that whoever reads it can stop us cleanly.
   sigset_t wait_mask;
   const sigset_t original_mask = CatchSignals(wait_mask);
-  Session session(options, *port);
+  if (trace) trace->Note("device " + port->SlavePath());
+  Session session(options, *port, std::move(trace));
   session.Announce();
   session.Serve(wait_mask);
   session.FeedLastBytes();

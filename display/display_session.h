@@ -32,6 +32,8 @@ struct DisplayOptions {
   // display's can open it; the system's otherwise.
   std::optional<gid_t> device_group;
   std::optional<mode_t> device_mode;
+  // A trace file (display_trace.h) appended to, or empty for none.
+  std::string trace;
 };
 
 // Runs until SIGINT, SIGTERM or SIGHUP, or the idle time. Prints the device lines to stdout;

@@ -3,6 +3,7 @@
 // the boundary, and each export leaves the caller's error indicator (errno, GetLastError) saying
 // how the call ended, as the last thing it does.
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -95,6 +96,11 @@ std::error_code OpenPort(int32_t port_number, int32_t baud_rate) noexcept {
     // The library holds one port: an earlier one still open is closed rather than leaked, so
     // that this call's outcome alone decides whether a port is open afterwards.
     port.Close();
+    // VANTREL_TRACE names a file that traces the port from its open to its close, appended to
+    // (library/channel/trace_file.h); read at every open, so that a caller can turn it on and
+    // off between sessions. A file that cannot be opened fails the open, before anything is sent.
+    const char* const trace_path = std::getenv("VANTREL_TRACE");
+    if (!port.TraceTo(trace_path == nullptr ? "" : trace_path)) return port.LastError();
     if (!port.Open(port_name)) return port.LastError();
     // A setting the driver refuses is not reported, and the next one is still applied.
     ApplyLineSettings(port, static_cast<uint32_t>(baud_rate), WhenBaudRateRefused::kGoOn);

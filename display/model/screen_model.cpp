@@ -71,6 +71,7 @@ ScreenModel::ScreenModel(ModuleSize size, CharacterSet characters)
 }
 
 void ScreenModel::Write(uint8_t code) {
+  ++character_count_;
   ddram_[cursor_.controller][cursor_.value] = code;
   if (!GlyphOf(code)) NoteNotModelled("glyph " + std::to_string(code));
   if (shift_on_entry_) {
@@ -314,6 +315,7 @@ std::optional<DotRows> ScreenModel::GlyphOf(uint8_t code) const {
 }
 
 void ScreenModel::NoteCommand(std::string name) {
+  ++command_count_;
   recent_commands_.push_back(std::move(name));
   if (recent_commands_.size() > kRecentCommandCount) {
     recent_commands_.erase(recent_commands_.begin());

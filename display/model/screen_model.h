@@ -109,6 +109,10 @@ class ScreenModel {
   // The names of the last few commands, oldest first: every command a parser knows, whether it
   // is modelled or not, but no character.
   const std::vector<std::string>& RecentCommands() const { return recent_commands_; }
+  // How many commands and characters have come so far: a trace tells from their change what a
+  // byte did.
+  uint64_t CommandCount() const { return command_count_; }
+  uint64_t CharacterCount() const { return character_count_; }
 
   // Firmware operations on cells.
 
@@ -196,6 +200,8 @@ class ScreenModel {
   int bell_count_ = 0;
   std::vector<NotModelledKind> not_modelled_;
   std::vector<std::string> recent_commands_;
+  uint64_t command_count_ = 0;
+  uint64_t character_count_ = 0;
   std::string last_not_modelled_;
 };
 

@@ -19,6 +19,7 @@
 #include "support/port_map.h"
 #include "support/ser2net_server.h"
 #include "support/temporary_folder.h"
+#include "support/trace_reader.h"
 
 namespace vantrel::display {
 namespace {
@@ -87,6 +88,38 @@ TEST_F(DisplayEndToEndTest, StopSignalWritesTheSnapshotAndRemovesTheLink) {
   const std::string png = ReadFile(snapshot);
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+TEST_F(DisplayEndToEndTest, TheTraceShowsWhatArrivedAndWhatTheModuleDidWithIt) {
+  const std::string trace_path = dir_ + "/trace.log";
+  ChildProcess display({.args = {VANTREL_DISPLAY_PROGRAM, "--trace", trace_path}});
+  const std::string device = ReadDevice(display);
+  ASSERT_FALSE(device.empty());
+  Send(device, "\x0cHi\r\n\x10\x57x");
+  display.Signal(SIGTERM);
+  EXPECT_EQ(display.Wait(), 0) << display.ReadStderr();
+
+  const test::ReadTrace trace = test::ReadTraceFile(trace_path);
+  EXPECT_EQ(trace.malformed, std::vector<std::string>());
+  EXPECT_EQ(trace.dumped, "\x0cHi\r\n\x10\x57x");
+  // However the line cut the bytes into pieces, each is noted as it arrived, then what it did.
+  std::vector<std::string> effects;
+  for (const std::string& event : trace.events) {
+    if (event.rfind("received ", 0) != 0) effects.push_back(event);
+  }
+  EXPECT_EQ(effects,
+            (std::vector<std::string>{"device " + device, "command clear: 0c", "text \"Hi\"",
+                                      "command carriage return: 0d", "command line feed: 0a",
+                                      "command position: 10 57", "text \"x\""}));
+}
+
+TEST_F(DisplayEndToEndTest, AnUnopenableTraceIsAnErrorBeforeTheDeviceIsMade) {
+  ChildProcess display(
+      {.args = {VANTREL_DISPLAY_PROGRAM, "--trace", dir_ + "/no-such-folder/trace.log"}});
+  EXPECT_EQ(display.Wait(), 1);
+  EXPECT_EQ(display.ReadStdout(), "");
+  EXPECT_EQ(display.ReadStderr(), "vantrel display: cannot open trace file " + dir_ +
+                                      "/no-such-folder/trace.log: No such file or directory\n");
 }
 
 // Waits up to 10 s for the display's link to appear; returns whether it did.

@@ -8,18 +8,32 @@
 #include "network/network_address.h"
 #include "network/network_port.h"
 #include "serial_port.h"
+#include "trace_file.h"
+#include "traced_port.h"
 
 namespace vantrel {
 namespace {
 
 // The one place that chooses a back-end, by the device path alone: a network address goes to the
-// network back-end, anything else to the platform's device back-end.
-std::unique_ptr<SerialPort> OpenPort(const char* device_path, PortInterrupt& interrupt,
-                                     std::error_code& error) {
+// network back-end, anything else to the platform's device back-end. The network back-end tells
+// observer, when there is one, of its conversation.
+std::unique_ptr<SerialPort> OpenChosenPort(const char* device_path, PortInterrupt& interrupt,
+                                           PortObserver* observer, std::error_code& error) {
   if (device_path != nullptr && IsNetworkAddress(device_path)) {
-    return OpenNetworkPort(device_path, interrupt, error);
+    return OpenNetworkPort(device_path, interrupt, observer, error);
   }
   return OpenDevicePort(device_path, interrupt, error);
+}
+
+// Opens the chosen port, and with a trace wraps it in the trace back-end (traced_port.h).
+std::unique_ptr<SerialPort> OpenPort(const char* device_path, PortInterrupt& interrupt,
+                                     const std::shared_ptr<TraceFile>& trace,
+                                     std::error_code& error) {
+  if (trace == nullptr) return OpenChosenPort(device_path, interrupt, nullptr, error);
+  NoteOpening(*trace, device_path == nullptr ? "(none)" : device_path);
+  std::unique_ptr<SerialPort> port = OpenChosenPort(device_path, interrupt, trace.get(), error);
+  NoteOpened(*trace, port == nullptr ? error : std::error_code());
+  return port == nullptr ? nullptr : TracedPort(std::move(port), trace);
 }
 
 }  // namespace
@@ -33,7 +47,10 @@ SerialChannel::~SerialChannel() = default;
 template <typename Operation>
 bool SerialChannel::Run(Operation&& operation) {
   const std::lock_guard<std::mutex> hold(lock_);
-  const std::error_code error = interrupt_.Take() ? kCancelled : operation();
+  const bool interrupted = interrupt_.Take();
+  if (interrupted && trace_ != nullptr)
+    trace_->Note("interrupt: the operation fails before it starts");
+  const std::error_code error = interrupted ? kCancelled : operation();
   if (error) {
     last_error_ = error;
     return false;
@@ -54,7 +71,7 @@ std::error_code SerialChannel::OpenPortAt(const char* device_path) {
   // The wake is made once and kept for the channel's life: a signal handler may write to it.
   if (const std::error_code error = interrupt_.MakeWake()) return error;
   std::error_code error;
-  port_ = OpenPort(device_path, interrupt_, error);
+  port_ = OpenPort(device_path, interrupt_, trace_, error);
   return port_ == nullptr ? error : std::error_code();
 }
 
@@ -68,6 +85,22 @@ bool SerialChannel::Open(const char* port_name) {
 
 bool SerialChannel::OpenDevicePath(const char* device_path) {
   return Run([&] { return OpenPortAt(device_path); });
+}
+
+bool SerialChannel::TraceTo(const std::string& trace_path) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  if (trace_path.empty()) {
+    trace_ = nullptr;
+    return true;
+  }
+  std::error_code error;
+  std::unique_ptr<TraceFile> trace = TraceFile::Open(trace_path, error);
+  if (trace == nullptr) {
+    last_error_ = error;
+    return false;
+  }
+  trace_ = std::move(trace);
+  return true;
 }
 
 bool SerialChannel::SetBaudRate(uint32_t baud_rate) {
@@ -109,7 +142,10 @@ bool SerialChannel::Close() {
   // is left to the close's waits, which it cuts short; the port is released anyway.
   const std::unique_ptr<SerialPort> port = std::move(port_);
   std::error_code error = port->Close();
-  if (interrupt_.Take() && !error) error = kCancelled;
+  if (interrupt_.Take() && !error) {
+    if (trace_ != nullptr) trace_->Note("interrupt: the close fails, the port is released");
+    error = kCancelled;
+  }
   if (error) {
     last_error_ = error;
     return false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 #include "channel_error.h"
@@ -15,6 +16,7 @@
 namespace vantrel {
 
 class SerialPort;
+class TraceFile;
 
 // One serial port. The library keeps one for the whole process.
 //
@@ -47,6 +49,13 @@ class SerialChannel {
   // std::errc::inappropriate_io_control_operation (ENOTTY); the library's channel on Windows has
   // no network ports, and an address fails there with ChannelError::kNoNetworkPorts.
   bool OpenDevicePath(const char* device_path);
+
+  // Traces the ports the channel opens from now on in the file at trace_path, appended to
+  // (trace_file.h): the open, each setting, each write with its bytes, the close, each with its
+  // outcome, and a network port's conversation with its server. An empty path ends the tracing
+  // of later opens. The trace changes nothing of what the operations do and report. Fails,
+  // keeping the trace as it was, when the file cannot be opened (an errno value says why).
+  bool TraceTo(const std::string& trace_path);
 
   // The line settings. Each is a read-modify-write of the driver's state of its own that changes
   // only its own fields; a refused one leaves the port as it was and the channel open.
@@ -114,6 +123,7 @@ class SerialChannel {
   PortInterrupt interrupt_;           // lives as long as the channel: a signal handler may raise it
   std::unique_ptr<SerialPort> port_;  // null while the channel is closed
   std::error_code last_error_;
+  std::shared_ptr<TraceFile> trace_;  // null while not tracing; shared with the traced port
 };
 
 }  // namespace vantrel

@@ -107,7 +107,7 @@ _vantrel() {
         fi
         return
         ;;
-    -f | --file | --watch | --link | --snapshot)
+    -f | --file | --watch | --link | --snapshot | --trace)
         _filedir
         return
         ;;

@@ -62,9 +62,9 @@ check "send" no vantrel se
 check "send translate names ports version display help" no vantrel ''
 check "send" no vantrel help s
 check "-h --help -V --version" no vantrel -
-check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after --follow --watch --drop-newline --reconnect --every-piece --from-start" no vantrel send -
+check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after --trace --follow --watch --drop-newline --reconnect --every-piece --from-start" no vantrel send -
 check "-h --help -f --file -o --output --raw --strict" no vantrel translate -
-check "--help --size --protocol --rate --no-pace --link --group --mode --snapshot --exit-after-idle" no vantrel display --
+check "--help --size --protocol --rate --no-pace --link --group --mode --snapshot --trace --exit-after-idle" no vantrel display --
 # The console is never offered: not as a device, nor as the port whose default device it is,
 # unless a port maps it on purpose.
 check "1 3 4 5 6 7 8" no vantrel send -p ''
@@ -84,6 +84,8 @@ check "0660" no vantrel display --mode 066
 check "CLS= CLR_COL= CLEAR= CLEAR_SCREEN= CLEAR_TO_BYTE=" yes vantrel send --delay-after cl
 check "$tmp/ttyA $tmp/ttyB" no vantrel send --device "$tmp/tty"
 check "$tmp/ttyA $tmp/ttyB" no vantrel send -p 2 -f "$tmp/tty"
+check "$tmp/ttyA $tmp/ttyB" no vantrel send --trace "$tmp/tty"
+check "$tmp/ttyA $tmp/ttyB" no vantrel display --trace "$tmp/tty"
 # Code names inside a token still open, after its '<' or a comma, in any case.
 check "'<CLS> '<CLEAR> '<CLEAR_SCREEN> '<CLR_COL> '<CLEAR_TO_BYTE>" yes vantrel send "'<CL"
 check "'x<13,QDA_LINE1> 'x<13,QDA_LINE2> 'x<13,QDA_LINE3> 'x<13,QDA_LINE4>" yes \

@@ -96,10 +96,12 @@ std::error_code NetworkSerialPort::TakeIn() {
   for (int reads = 0; reads < 64; ++reads) {
     size_t count = 0;
     if (const std::error_code error = ReceiveNow(socket_, buffer, sizeof buffer, count)) {
+      if (trace_) trace_->ReceiveEnded(error);
       return error;
     }
     if (count == 0) break;
     server_spoke_ = true;
+    if (trace_) trace_->Received({buffer, count});
     if (Rfc2217() && !telnet_.Receive({buffer, count})) return NetworkError::kBrokenTelnet;
   }
   return {};
@@ -127,6 +129,9 @@ std::error_code NetworkSerialPort::Send(std::string bytes, Clock::time_point dea
     if (const std::error_code error =
             SendNow(socket_, bytes.data() + sent, bytes.size() - sent, count)) {
       return error;
+    }
+    if (trace_ && count > 0) {
+      trace_->Sent({reinterpret_cast<const uint8_t*>(bytes.data()) + sent, count});
     }
     sent += count;
     if (count == 0) {
@@ -250,7 +255,7 @@ std::error_code NetworkSerialPort::SetStopBits(StopBits stop_bits) {
 }
 
 std::unique_ptr<SerialPort> OpenNetworkPort(const char* address_text, PortInterrupt& interrupt,
-                                            std::error_code& error) {
+                                            PortObserver* observer, std::error_code& error) {
   const std::optional<NetworkAddress> address = ParseNetworkAddress(address_text);
   if (!address) {
     error = NetworkError::kMalformedAddress;
@@ -259,6 +264,7 @@ std::unique_ptr<SerialPort> OpenNetworkPort(const char* address_text, PortInterr
   const Socket socket = ConnectTo(*address, interrupt, error);
   if (socket == kNoSocket) return nullptr;
   auto port = std::make_unique<NetworkSerialPort>(address->protocol, socket, interrupt);
+  if (observer != nullptr) port->TraceTo(*observer);
   if ((error = port->Begin())) {
     port->Discard();
     return nullptr;

@@ -10,6 +10,7 @@
 namespace vantrel {
 
 class PortInterrupt;
+class PortObserver;
 class SerialPort;
 
 // Connects to the server at address and, for RFC 2217, agrees the options with it and learns
@@ -19,7 +20,9 @@ class SerialPort;
 // client), ChannelError::kNoNetworkPorts (channel_error.h) in a build without this back-end. A raw
 // port sends without waiting to see whether the server turns it away: a refusal that comes later
 // fails the first write or the close with EBUSY.
+// observer, when not null, is told of the Telnet and RFC 2217 conversation for the port's whole
+// life (network/telnet_trace.h) and must outlive the port.
 std::unique_ptr<SerialPort> OpenNetworkPort(const char* address, PortInterrupt& interrupt,
-                                            std::error_code& error);
+                                            PortObserver* observer, std::error_code& error);
 
 }  // namespace vantrel

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "network/outgoing_write.h"
 #include "network/tcp_connection.h"
 #include "network/telnet_codec.h"
+#include "network/telnet_trace.h"
 #include "serial_port.h"
 
 namespace vantrel {
@@ -31,6 +33,9 @@ class NetworkSerialPort final : public SerialPort {
   std::error_code Begin();
   // Releases the connection of a port that did not open.
   void Discard();
+  // Tells observer, from now on, of the conversation (network/telnet_trace.h); observer must
+  // outlive the port. Called before Begin, if at all.
+  void TraceTo(PortObserver& observer) { trace_.emplace(observer, Rfc2217()); }
 
   std::error_code SetBaudRate(uint32_t baud_rate) override;
   // Also one stop bit and no parity, as on the other back-ends.
@@ -106,6 +111,7 @@ class NetworkSerialPort final : public SerialPort {
   Backlog backlog_;
   // The settings the server has confirmed: the values in force on its port.
   std::map<telnet::ComPortCommand, std::vector<uint8_t>> in_force_;
+  std::optional<TelnetTrace> trace_;  // empty while not traced: each hook is one test then
 };
 
 }  // namespace vantrel

@@ -82,6 +82,7 @@ std::error_code NetworkSerialPort::HandPending(OutgoingWrite& out, Clock::time_p
     return error;
   }
   if (sent == 0) return Await(POLLOUT, deadline);
+  if (trace_) trace_->Sent({reinterpret_cast<const uint8_t*>(out.next()), sent});
   out.Handed(sent, Unacknowledged());
   return {};
 }

@@ -7,7 +7,8 @@
 
 namespace vantrel {
 
-std::unique_ptr<SerialPort> OpenNetworkPort(const char*, PortInterrupt&, std::error_code& error) {
+std::unique_ptr<SerialPort> OpenNetworkPort(const char*, PortInterrupt&, PortObserver*,
+                                            std::error_code& error) {
   error = ChannelError::kNoNetworkPorts;
   return nullptr;
 }

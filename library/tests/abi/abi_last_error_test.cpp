@@ -179,5 +179,33 @@ TEST_F(LastErrorTest, ASendToADeviceThatWentSaysSo) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_READY));
 }
 
+// VANTREL_TRACE, read by the DLL at each SER_OPEN: the session opened under it is traced, every
+// byte sent included; a trace file that cannot be opened fails the open and sends nothing.
+// (Last in the file: it adds to COM1's capture, which the tests above read whole.)
+TEST_F(LastErrorTest, TheTraceVariableTracesTheSessionOrFailsTheOpen) {
+  const std::string trace_path = CapturePath("trace.log");
+  ASSERT_EQ(_putenv_s("VANTREL_TRACE", trace_path.c_str()), 0);
+  ASSERT_EQ(Library().ser_open(1, 9600), -1);
+  ASSERT_EQ(_putenv_s("VANTREL_TRACE", ""), 0);
+  SetLastError(ERROR_BAD_ENVIRONMENT);
+  Library().ser_rawsend_bv(CallerText("traced").get());
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(Library().ser_close(), -1);
+  const std::string trace = ReadCapture("trace.log");
+  for (const char* entry :
+       {" open ", " opened: ok\n", " set baud rate 9600: ok\n", " write 6 bytes\n", "|traced|\n",
+        " write took 6 of 6 bytes, ", " closed: ok\n"}) {
+    EXPECT_NE(trace.find(entry), std::string::npos) << entry << " in:\n" << trace;
+  }
+
+  ASSERT_EQ(_putenv_s("VANTREL_TRACE", CapturePath("no-such-folder\\trace.log").c_str()), 0);
+  SetLastError(ERROR_BAD_ENVIRONMENT);
+  EXPECT_EQ(Library().ser_open(1, 9600), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(_putenv_s("VANTREL_TRACE", ""), 0);
+  Library().ser_rawsend_bv(CallerText("stray").get());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 }  // namespace
 }  // namespace vantrel::abi_test
