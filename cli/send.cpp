@@ -81,12 +81,17 @@ ExitStatus RunSend(const SendRequest& request, std::ostream& err) {
   }
   if (request.follow.on || !request.follow.watch.empty()) return RunFollow(request, err);
   TextBuffer text;
-  if (const ExitStatus status = ReadCheckedText(request.text, "sent", text, err);
+  if (const ExitStatus status = ReadGivenText(request.text.input, text, err);
       status != ExitStatus::kOk) {
     return status;
   }
+  // The pauses are placed by the items of the text as given.
   WriteOptions write{.pacing = PacingFor(request, text.view())};
-  const std::string_view bytes = BytesOf(text, request.text.raw);
+  if (const ExitStatus status = TranslateChecked(request.text, "sent", text, err);
+      status != ExitStatus::kOk) {
+    return status;
+  }
+  const std::string_view bytes = text.view();
   write.show_progress = ShowsProgress(bytes.size(), request.target.baud_rate, write.pacing);
   const StopSignals stop_signals;
   write.stop_signal = &StopSignals::Caught();
