@@ -82,14 +82,13 @@ void SilentItemWarnings::CountLines(std::string_view piece, size_t piece_start, 
     line_ = piece_line_;
     line_start_ = piece_line_start_;
   }
-  const char* const begin = piece.data() - piece_start;  // where offset 0 would be
-  const char* at = begin + counted_;
-  const char* const end = begin + offset;
+  const char* at = piece.data() + (counted_ - piece_start);
+  const char* const end = piece.data() + (offset - piece_start);
   while (at < end) {
     const auto* newline = static_cast<const char*>(std::memchr(at, '\n', end - at));
     if (newline == nullptr) break;
     ++line_;
-    line_start_ = static_cast<size_t>(newline - begin) + 1;
+    line_start_ = piece_start + static_cast<size_t>(newline - piece.data()) + 1;
     at = newline + 1;
   }
   counted_ = offset;
