@@ -81,7 +81,15 @@ constexpr size_t kStreamBlock = 256 << 10;
 // the progress line (standard error a terminal) shows the share of the whole that went.
 bool Streams(const SendRequest& request) {
   const TextInput& input = request.text.input;
-  const bool from_input = !input.file.empty() || (input.words.size() == 1 && input.words[0] == "-");
+  const bool from_stdin =
+      input.file == "-" || (input.file.empty() && input.words.size() == 1 && input.words[0] == "-");
+#ifdef _WIN32
+  // A console's stop comes on a thread of its own and ends no read that waits on a pipe: a
+  // text from standard input is read whole before the stop signals are caught.
+  const bool from_input = !input.file.empty() && !from_stdin;
+#else
+  const bool from_input = !input.file.empty() || from_stdin;
+#endif
   return from_input && !request.text.strict && request.byte_delay.empty() &&
          request.delays_after.empty() && isatty(STDERR_FILENO) != 1;
 }
@@ -130,6 +138,7 @@ class StreamedSend {
     // The first block is read before the port is opened: an input that cannot be read at all
     // leaves the port alone.
     if (const int error = ReadBlock()) return ReadFailure(error);
+    if (options_.Stopped()) return ReportStop(0, Total(), options_, err_);
 
     PortLabel label;
     if (const std::optional<Failure> refused = ResolveTarget(request_.target, label)) {
@@ -173,6 +182,8 @@ class StreamedSend {
         return 0;
       }
       if (count < 0) {
+        // A stop signal ends a wait for input, as it ends every other wait.
+        if (errno == EINTR && options_.Stopped()) return 0;
         if (errno == EINTR) continue;
         return errno;
       }
