@@ -17,16 +17,20 @@ struct CommandText {
   bool strict = false;  // --strict: refuse a text with an item that yields no bytes
 };
 
-// Reads the text into text (standard input for "-") and, unless raw, warns on err about its
-// items that yield no bytes. No text given at all is a usage error, and so is, with strict, an
-// item that yields no bytes: then nothing is done, and err says so, with done naming what would
-// have been ("sent", "written"). An input that cannot be read is reported as ReadText reports it
-// (status kFailure). Returns kOk once text holds it all.
-ExitStatus ReadCheckedText(const CommandText& command_text, const char* done, TextBuffer& text,
-                           std::ostream& err);
+// Reads the text into text (standard input for "-"). No text given at all is a usage error; an
+// input that cannot be read is reported as ReadText reports it (status kFailure). Returns kOk
+// once text holds it all.
+ExitStatus ReadGivenText(const TextInput& input, TextBuffer& text, std::ostream& err);
 
-// The bytes to write: the codes in text translated where the text lies, or the text as it is
-// when raw. The view is into text.
-std::string_view BytesOf(TextBuffer& text, bool raw);
+// Turns text into the bytes to write, where it lies: unless raw, its codes translated, warning
+// on err about the items that yield no bytes in the same pass. With strict, such an item is a
+// usage error: then nothing is to be done, and err says so, with done naming what would have
+// been ("sent", "written").
+ExitStatus TranslateChecked(const CommandText& command_text, const char* done, TextBuffer& text,
+                            std::ostream& err);
+
+// Names the items of the whole text that yield no bytes: the one place where strict refuses
+// them.
+ExitStatus RefuseSilentItems(size_t silent, const char* done, std::ostream& err);
 
 }  // namespace vantrel::cli

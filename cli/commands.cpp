@@ -54,7 +54,8 @@ std::function<std::string(const std::string&)> Checked(
 void AddStrictFlag(CLI::App* command, CommandText& text) {
   command->add_flag("--strict", text.strict,
                     "Refuse a text with an item that gives no bytes (an unknown code name, a\n"
-                    "malformed form) as a usage error, instead of only warning about it");
+                    "malformed form) as a usage error, instead of only warning about it; the\n"
+                    "whole text is then read before anything of it is used");
 }
 
 }  // namespace

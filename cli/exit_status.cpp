@@ -42,8 +42,8 @@ std::optional<ExitStatus> NetworkStatus(std::error_code error) {
   return std::nullopt;
 }
 
-std::string BytesTaken(size_t written, size_t total) {
-  return std::to_string(written) + " of " + std::to_string(total) + " bytes were taken";
+std::string BytesTaken(size_t written, const ByteTotal& total) {
+  return std::to_string(written) + " of " + total.Text() + " bytes were taken";
 }
 
 }  // namespace
@@ -125,13 +125,18 @@ Failure SettingFailure(const PortLabel& label, std::error_code error) {
           Describe(label) + ": cannot apply the line settings: " + error.message() + "\n"};
 }
 
-Failure WriteFailure(const PortLabel& label, std::error_code error, size_t written, size_t total) {
+std::string ByteTotal::Text() const {
+  return (in_full ? "" : "at least ") + std::to_string(count);
+}
+
+Failure WriteFailure(const PortLabel& label, std::error_code error, size_t written,
+                     ByteTotal total) {
   const std::string what = Describe(label);
   if (error == std::errc::timed_out) {
     // The port took only what it sent: what it still held at the time-out was dropped.
     return {ExitStatus::kWriteTimedOut, what + ": write timed out; the port took " +
-                                            std::to_string(written) + " of " +
-                                            std::to_string(total) + " bytes\n"};
+                                            std::to_string(written) + " of " + total.Text() +
+                                            " bytes\n"};
   }
   // A raw port server's refusal can come after the first bytes went out.
   if (IsNetworkAddress(label.device) && Is(error, EBUSY)) {

@@ -65,7 +65,19 @@ Failure OpenFailure(const PortLabel& label, std::error_code error,
 // The port opened but refused a line setting. A device that is no terminal refuses them all.
 Failure SettingFailure(const PortLabel& label, std::error_code error);
 
+// The number of bytes a send has to write: known in full, or, for a text still being read from
+// a pipe when the send ended, only as at least what was read of it.
+struct ByteTotal {
+  ByteTotal(size_t count, bool in_full = true) : count(count), in_full(in_full) {}  // NOLINT
+  size_t count;
+  bool in_full;
+
+  // "200", or "at least 200".
+  std::string Text() const;
+};
+
 // A write that failed after the device took written of total bytes.
-Failure WriteFailure(const PortLabel& label, std::error_code error, size_t written, size_t total);
+Failure WriteFailure(const PortLabel& label, std::error_code error, size_t written,
+                     ByteTotal total);
 
 }  // namespace vantrel::cli

@@ -1,5 +1,6 @@
 #include "item_check.h"
 
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -68,6 +69,50 @@ size_t WarnAboutSilentItems(std::string_view text, std::ostream& err) {
     err << "vantrel: and " << silent - kMostItemWarnings << " more items that give no bytes\n";
   }
   return silent;
+}
+
+void SilentItemWarnings::CountLines(std::string_view piece, size_t piece_start, size_t offset) {
+  if (piece_start != piece_start_) {
+    piece_start_ = piece_start;
+    piece_line_ = line_;
+    piece_line_start_ = line_start_;
+  }
+  if (offset < counted_) {
+    counted_ = piece_start;
+    line_ = piece_line_;
+    line_start_ = piece_line_start_;
+  }
+  const char* at = piece.data() + (counted_ - piece_start);
+  const char* const end = piece.data() + (offset - piece_start);
+  while (at < end) {
+    const auto* newline = static_cast<const char*>(std::memchr(at, '\n', end - at));
+    if (newline == nullptr) break;
+    ++line_;
+    line_start_ = piece_start + static_cast<size_t>(newline - piece.data()) + 1;
+    at = newline + 1;
+  }
+  counted_ = offset;
+}
+
+void SilentItemWarnings::Silent(std::string_view item, size_t position, std::string_view piece,
+                                size_t piece_start) {
+  if (++silent_ > kMostItemWarnings) return;
+  CountLines(piece, piece_start, position);
+  const std::string place =
+      std::to_string(line_) + ":" + std::to_string(position - line_start_ + 1);
+  err_ << "vantrel: " << SilentItemWarning(item, place) << "\n";
+}
+
+void SilentItemWarnings::Passed(std::string_view piece, size_t piece_start) {
+  // Places are needed only while items are still named.
+  if (silent_ < kMostItemWarnings) CountLines(piece, piece_start, piece_start + piece.size());
+}
+
+size_t SilentItemWarnings::Finish() {
+  if (silent_ > kMostItemWarnings) {
+    err_ << "vantrel: and " << silent_ - kMostItemWarnings << " more items that give no bytes\n";
+  }
+  return silent_;
 }
 
 }  // namespace vantrel::cli

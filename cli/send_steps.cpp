@@ -90,9 +90,9 @@ Pacing PacingFor(const SendRequest& request, std::string_view text) {
   return pacing;
 }
 
-ExitStatus ReportStop(size_t written, size_t total, const WriteOptions& options,
+ExitStatus ReportStop(size_t written, ByteTotal total, const WriteOptions& options,
                       std::ostream& err) {
-  err << "vantrel: interrupted: " << written << " of " << total << " bytes sent\n";
+  err << "vantrel: interrupted: " << written << " of " << total.Text() << " bytes sent\n";
   return StatusAfterSignal(*options.stop_signal);
 }
 

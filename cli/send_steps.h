@@ -45,6 +45,7 @@ Pacing PacingFor(const SendRequest& request, std::string_view text);
 
 // Says on err how many of total bytes went before a stop signal came, and returns the status of
 // a send that the signal stopped.
-ExitStatus ReportStop(size_t written, size_t total, const WriteOptions& options, std::ostream& err);
+ExitStatus ReportStop(size_t written, ByteTotal total, const WriteOptions& options,
+                      std::ostream& err);
 
 }  // namespace vantrel::cli

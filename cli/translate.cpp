@@ -36,11 +36,15 @@ ExitStatus WriteBytes(std::string_view bytes, bool hex, std::ostream& err) {
 
 ExitStatus RunTranslate(const TranslateRequest& request, std::ostream& err) {
   TextBuffer text;
-  if (const ExitStatus status = ReadCheckedText(request.text, "written", text, err);
+  if (const ExitStatus status = ReadGivenText(request.text.input, text, err);
       status != ExitStatus::kOk) {
     return status;
   }
-  const std::string_view bytes = BytesOf(text, request.text.raw);
+  if (const ExitStatus status = TranslateChecked(request.text, "written", text, err);
+      status != ExitStatus::kOk) {
+    return status;
+  }
+  const std::string_view bytes = text.view();
   const bool hex =
       request.output == "hex" || (request.output.empty() && isatty(STDOUT_FILENO) == 1);
   return WriteBytes(bytes, hex, err);

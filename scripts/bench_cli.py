@@ -11,7 +11,7 @@ import tempfile
 import time
 import tty
 
-RUNS = 21
+RUNS = int(os.environ.get("BENCH_RUNS", "21"))
 MIB = 1 << 20
 vantrel, send_memory = os.environ["VANTREL"], os.environ["SEND_MEMORY"]
 
@@ -22,9 +22,15 @@ def write_file(path, line, size):
 
 
 def seconds(command):
-    """The wall time and the processor time (user and system) of one run of command."""
+    """The wall time and the processor time (user and system) of one run of command; a command
+    whose last word starts with "<" reads that file as its standard input."""
+    stdin = None
+    if command[-1].startswith("<"):
+        command, stdin = command[:-1], open(command[-1][1:], "rb")
     before, start = resource.getrusage(resource.RUSAGE_CHILDREN), time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    result = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if stdin is not None:
+        stdin.close()
     elapsed, after = time.perf_counter() - start, resource.getrusage(resource.RUSAGE_CHILDREN)
     if result.returncode != 0:
         sys.exit(f"{command[0]} failed: {result.stderr.decode()}")
@@ -57,6 +63,8 @@ with tempfile.TemporaryDirectory(prefix="vantrel-bench-") as folder:
         "send, plain text": [vantrel, "send", "--device", device, "-f", plain],
         "send, display text": [vantrel, "send", "--device", device, "-f", display],
         "send --raw, display text": [vantrel, "send", "--raw", "--device", device, "-f", display],
+        "translate -o raw, display text": [vantrel, "translate", "-o", "raw", "-f", display],
+        "tr a b": ["tr", "a", "b", "<" + display],
     }
     # Each round runs every command once, so that the ratios compare runs made close together
     # on a machine whose load comes and goes.
@@ -88,6 +96,26 @@ with tempfile.TemporaryDirectory(prefix="vantrel-bench-") as folder:
         peak = peak_mib(command)
         print(f"  {name:32} {size:4} MiB in: peak {peak:6.1f} MiB, "
               f"{peak - size:5.1f} MiB beyond the input, {peak / size:.2f} x the input")
+
+    # The rows of the goals: what | vantrel | peer | ratio (of the medians of the rounds' ratios).
+    def row(what, name, peer, part=0):
+        ratio = statistics.median(r[name][part] / r[peer][part] for r in rounds)
+        print(f"{what} | {median(name, part) * 1000:.1f} ms | {median(peer, part) * 1000:.1f} ms "
+              f"| {ratio:.2f}")
+
+    print("what | vantrel | peer | ratio")
+    row("16 MiB send --raw -f to a drained pty vs dd bs=64k, wall", "send --raw, display text", "dd")
+    row("16 MiB send -f (translated) vs dd bs=64k, wall", "send, display text", "dd")
+    row("16 MiB translate -o raw vs tr a b, wall", "translate -o raw, display text", "tr a b")
+    row("16 MiB translate -o raw vs tr a b, processor", "translate -o raw, display text", "tr a b",
+        1)
+    send_peak = peak_mib(commands["send --raw, display text"])
+    dd_peak = peak_mib(commands["dd"])
+    print(f"peak memory of 16 MiB send --raw vs dd | {send_peak:.1f} MiB | {dd_peak:.1f} MiB "
+          f"| {send_peak / dd_peak:.2f}")
+    send_peak = peak_mib(commands["send, display text"][:-1] + [display_100])
+    print(f"peak memory of 100 MiB send (translated) vs dd | {send_peak:.1f} MiB | {dd_peak:.1f} MiB "
+          f"| {send_peak / dd_peak:.2f}")
 
     os.close(slave)
     drain.wait()

@@ -150,8 +150,24 @@ TEST(SendPtyTest, BytesArriveExactly) {
       "\x1b"
       "DG"s +
       std::string(4093, '\x55');
+  // A text is read and translated a block of 256 KiB at a time: a code that straddles two
+  // blocks, one whose bytes form a code with what follows them, and one longer than a block.
+  const size_t block = 256 << 10;
+  const std::string before_the_cut(block - 3, 'a');
+  const std::string long_number(block + 1000, '6');
+  unsigned long_number_value = 0;
+  for (const char digit : long_number) {
+    long_number_value = (long_number_value * 10 + static_cast<unsigned>(digit - '0')) & 0xFF;
+  }
   const Case cases[] = {
       {{"send", "<CLS>Hi<13,10>"}, "", "\x0cHi\r\n"},
+      {{"send", "-"},
+       before_the_cut + "<QDA_LINE2>b<60>CLS>",
+       before_the_cut + "\xfe\xc0"
+                        "b\x0c"},
+      {{"send", "-f", "-"},
+       "x<" + long_number + ">y",
+       "x" + std::string(1, static_cast<char>(long_number_value)) + "y"},
       {{"send", "-b", "1200", "-p", "1", "<QDA_LINE2>", "x<0>y"}, "", "\xfe\xc0 x\0y"s},
       {{"send", "--raw", "-"}, AllByteValues(), AllByteValues()},
       {{"send", "-f", "-"}, "<65>\n<>\n", "A\n<>\n"},

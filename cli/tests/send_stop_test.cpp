@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -154,10 +156,13 @@ TEST(SendStopTest, AStopEndsTheSendWhereverItWaits) {
   struct Case {
     const char* name;
     std::function<std::unique_ptr<Peer>()> peer;
-    std::vector<std::string> args;  // after send --device DEVICE; "-" reads big
+    // After send --device DEVICE; "-" reads piped from a pipe.
+    std::vector<std::string> args;
     int signal_number;
     int status;
-    size_t total;                  // the M of "N of M bytes sent"
+    // The M of "N of M bytes sent". A text read a block at a time from a pipe has an M that is
+    // what was read of it by then: "N of at least M", with N <= M <= total.
+    size_t total;
     size_t least_sent, most_sent;  // its N
     // Whether a pseudo-terminal's reader gets every byte of N at the end. A write that the stop
     // ends discards what the driver still holds of it, as a timed-out one does, and its reader
@@ -173,11 +178,20 @@ TEST(SendStopTest, AStopEndsTheSendWhereverItWaits) {
   const auto close_unanswered = server("rfc2217", FallsSilent::kAfterTheData);
   const auto negotiation_unanswered = server("rfc2217", FallsSilent::kAtOnce);
   const auto request_unanswered = server("rfc2217", FallsSilent::kAtTheFirstRequest);
-  const std::vector<std::string> raw = {"--raw", "-"};
+  // A text from a pipe is read a block at a time, as the port takes it: more than a block and
+  // less than a block and a pipe's buffer, so that the whole of it is written to the pipe.
+  const std::string piped(300 << 10, 'z');
+  const std::vector<std::string> raw_piped = {"--raw", "-"};
+  const std::filesystem::path big_file =
+      std::filesystem::temp_directory_path() / ("vantrel-stop-" + std::to_string(getpid()));
+  std::ofstream(big_file, std::ios::binary) << big;
+  const std::vector<std::string> raw = {"--raw", "-f", big_file.string()};
   const std::vector<std::string> hello = {"hello"};
   const Case cases[] = {
       {"pty whose reader stopped", pty, raw, SIGINT, 130, all, 1, all - 1},
       {"pty whose reader stopped", pty, raw, SIGTERM, 143, all, 1, all - 1},
+      {"pty whose reader stopped, a pipe", pty, raw_piped, SIGINT, 130, piped.size(), 1,
+       piped.size() - 1},
       {"tcp:// server that stops reading", tcp_stalls, raw, SIGINT, 130, all, 1, all - 1},
       {"rfc2217:// server that stops reading", rfc2217_stalls, raw, SIGTERM, 143, all, 1, all - 1},
       {"rfc2217:// close never answered", close_unanswered, hello, SIGINT, 130, 5, 5, 5},
@@ -195,7 +209,7 @@ TEST(SendStopTest, AStopEndsTheSendWhereverItWaits) {
     ChildProcess vantrel({.args = args,
                           .environment = vantrel::test::PortEnvironment({}),
                           .clean_environment = true,
-                          .input = c.args.back() == "-" ? big : ""});
+                          .input = c.args.back() == "-" ? piped : ""});
     ASSERT_TRUE(peer->AwaitTheWait());
     std::this_thread::sleep_for(kSettle);
     ASSERT_TRUE(vantrel.Running()) << vantrel.ReadStderr();
@@ -210,12 +224,19 @@ TEST(SendStopTest, AStopEndsTheSendWhereverItWaits) {
     EXPECT_LT(took, kPromptly);
     EXPECT_EQ(outcome.status, c.status) << outcome.err;
     std::smatch sent;
-    const std::regex message("vantrel: interrupted: ([0-9]+) of " + std::to_string(c.total) +
-                             " bytes sent\n");
+    const bool from_pipe = c.args.back() == "-";
+    const std::regex message(from_pipe ? "vantrel: interrupted: ([0-9]+) of at least ([0-9]+) "
+                                         "bytes sent\n"
+                                       : "vantrel: interrupted: ([0-9]+) of " +
+                                             std::to_string(c.total) + " bytes sent\n");
     const bool said = std::regex_match(outcome.err, sent, message);
     EXPECT_TRUE(said) << outcome.err;
     if (!said) continue;
     const size_t count = std::stoul(sent[1]);
+    if (from_pipe) {
+      EXPECT_GE(std::stoul(sent[2]), count);
+      EXPECT_LE(std::stoul(sent[2]), c.total);
+    }
     EXPECT_GE(count, c.least_sent);
     EXPECT_LE(count, c.most_sent);
     if (const std::optional<size_t> arrived = peer->ReadAll()) {
@@ -226,6 +247,7 @@ TEST(SendStopTest, AStopEndsTheSendWhereverItWaits) {
       }
     }
   }
+  std::filesystem::remove(big_file);
 }
 
 }  // namespace

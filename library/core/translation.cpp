@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 namespace vantrel {
 namespace {
@@ -34,12 +35,26 @@ const char* FindLessThan(const char* from, const char* end) {
   return from == end ? nullptr : static_cast<const char*>(std::memchr(from, '<', end - from));
 }
 
+// Where a translation reports silent items: the sink, and where the text it works on lies.
+struct Reporting {
+  SilentItemSink* sink = nullptr;
+  size_t offset = 0;               // the place of the text's first byte in the sink's text
+  const char* original = nullptr;  // the text's first byte, as given, while the copy changes
+  size_t size = 0;
+};
+
+// An item normalised aside, so that the item as written is still there to be named when it
+// yields nothing. Items longer than this are normalised in a heap block.
+constexpr size_t kShortItem = 64;
+
 // Translates a token body, which it uses up, and writes its bytes at out, which may lie in the
 // same buffer anywhere before the body; returns how many. In place is safe: before each item, no
 // more bytes have been written than body bytes read (every item gives at most as many bytes as it
 // has, and an empty one gives one byte for the comma before it), and an item is read in full before
-// its bytes are written.
-size_t TranslateTokenInPlace(char* out, char* body, size_t body_size) {
+// its bytes are written. With report, each item that gives nothing is reported, placed at
+// position + its offset in the body, or at position itself when the body was read again.
+size_t TranslateTokenInPlace(char* out, char* body, size_t body_size, const Reporting* report,
+                             size_t position, bool read_again) {
   size_t written = 0;
   size_t begin = 0;
   while (true) {
@@ -58,36 +73,48 @@ size_t TranslateTokenInPlace(char* out, char* body, size_t body_size) {
     const std::string_view item(body + begin, end - begin);
     if (numeric) {
       out[written++] = static_cast<char>(value);
-    } else {
+    } else if (report == nullptr) {
       // The item's bytes are spent once read, so it is normalised where it stands; a body holds
       // no spaces, so its length stays. The lookup reads the item before it writes, and writes
       // forwards.
       NormaliseItem(item, body + begin);
       written += LookupNormalisedItem(item, out + written);
+    } else {
+      // Normalised aside: an item that yields nothing has written nothing, so it is still
+      // there as written to be named.
+      char short_item[kShortItem];
+      std::string long_item;
+      char* normalised = short_item;
+      if (item.size() > kShortItem) {
+        long_item.resize(item.size());
+        normalised = long_item.data();
+      }
+      const size_t count =
+          LookupNormalisedItem({normalised, NormaliseItem(item, normalised)}, out + written);
+      if (count == 0) {
+        const size_t at = read_again ? position : position + begin;
+        report->sink->Silent(item, at, {report->original, report->size}, report->offset);
+      }
+      written += count;
     }
     if (end == body_size) return written;
     begin = end + 1;
   }
 }
 
-}  // namespace
-
-ByteString TranslateToken(std::string_view body) {
-  ByteString bytes(body.size() + 1, '\0');
-  std::memcpy(bytes.data() + 1, body.data(), body.size());
-  bytes.resize(TranslateTokenInPlace(bytes.data(), bytes.data() + 1, body.size()));
-  return bytes;
-}
-
+// The translation of TranslateText, on text[0, size), reporting silent items when report is
+// given. Returns the translated length.
+//
 // The text is worked on in place as a gap buffer: [0, out) is finished and never searched
 // again, [in, size) is still to be searched. A token's bytes are always fewer than the token, so
 // those that must be searched again fit just before the end of the token, and the search resumes
-// at them.
-ByteString TranslateText(ByteString& text) {
-  char* const t = text.data();
-  const size_t size = text.size();
+// at them. Bytes read again lie in [in, read_again_end) while the search is among them, and
+// tokens that start there are placed at the '<' of the token that made them (read_again_origin).
+size_t TranslateGap(char* const t, const size_t size, const Reporting* report) {
   size_t out = 0;
   size_t in = 0;
+  size_t read_again_end = 0;
+  size_t read_again_origin = 0;
   auto keep = [&](size_t end) {
     MoveBytes(t + out, t + in, end - in);
     out += end - in;
@@ -108,8 +135,15 @@ ByteString TranslateText(ByteString& text) {
       keep(end);
       continue;
     }
+    const bool read_again = start < read_again_end;
+    const size_t origin = read_again ? read_again_origin : start;
+    // A token read from the text is placed at its body; one read again, at its origin's '<'.
+    const size_t position = report == nullptr ? 0
+                            : read_again      ? origin + report->offset
+                                              : start + 1 + report->offset;
     // The gap before the token is free: the bytes go there, where most of them stay.
-    const size_t count = TranslateTokenInPlace(t + out, t + start + 1, end - start - 1);
+    const size_t count = TranslateTokenInPlace(t + out, t + start + 1, end - start - 1, report,
+                                               position, read_again);
     in = end + 1;
     if (std::find(t + out, t + out + count, '<') == t + out + count) {
       // A token starts only at '<', so bytes without one are final as they are.
@@ -117,10 +151,33 @@ ByteString TranslateText(ByteString& text) {
     } else {
       in -= count;
       MoveBytes(t + in, t + out, count);
+      read_again_end = std::max(read_again_end, end + 1);
+      read_again_origin = origin;
     }
   }
-  text.resize(out);
+  return out;
+}
+
+}  // namespace
+
+ByteString TranslateToken(std::string_view body) {
+  ByteString bytes(body.size() + 1, '\0');
+  std::memcpy(bytes.data() + 1, body.data(), body.size());
+  bytes.resize(
+      TranslateTokenInPlace(bytes.data(), bytes.data() + 1, body.size(), nullptr, 0, false));
+  return bytes;
+}
+
+ByteString TranslateText(ByteString& text) {
+  text.resize(TranslateGap(text.data(), text.size(), nullptr));
   return text;
+}
+
+size_t TranslateCopyReporting(char* work, std::string_view original, size_t offset,
+                              SilentItemSink& sink) {
+  const Reporting report{
+      .sink = &sink, .offset = offset, .original = original.data(), .size = original.size()};
+  return TranslateGap(work, original.size(), &report);
 }
 
 }  // namespace vantrel

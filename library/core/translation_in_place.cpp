@@ -28,9 +28,9 @@ size_t PieceEnd(const char* text, size_t begin, size_t size, size_t piece_size) 
   return size;
 }
 
-}  // namespace
-
-size_t TranslateInPlace(char* text, size_t size, size_t piece_size) {
+// TranslateInPlace with sink, or without when it is null.
+size_t TranslatePieces(char* text, size_t size, SilentItemSink* sink, size_t offset,
+                       size_t piece_size) {
   if (piece_size == 0) piece_size = 1;
   size_t out = 0;
   size_t in = 0;
@@ -38,13 +38,22 @@ size_t TranslateInPlace(char* text, size_t size, size_t piece_size) {
   while (in < size) {
     const size_t end = PieceEnd(text, in, size, piece_size);
     const size_t length = end - in;
+    const std::string_view original(text + in, length);
     if (std::memchr(text + in, '<', length) == nullptr) {
       // Nothing to translate: the bytes only move up to the end of the translated part.
+      if (sink != nullptr) sink->Passed(original, offset + in);
       if (out != in) std::memmove(text + out, text + in, length);
       out += length;
     } else {
       piece.assign(text + in, length);
-      TranslateText(piece);  // leaves the translation in piece; its copy is not needed
+      // The piece is translated in its copy, so that the text still holds it as given for the
+      // sink, until the translation is copied back.
+      if (sink == nullptr) {
+        TranslateText(piece);
+      } else {
+        piece.resize(TranslateCopyReporting(piece.data(), original, offset + in, *sink));
+        sink->Passed(original, offset + in);
+      }
       // A translation is never longer than its text, so this stays behind what is still unread.
       std::memcpy(text + out, piece.data(), piece.size());
       out += piece.size();
@@ -52,6 +61,17 @@ size_t TranslateInPlace(char* text, size_t size, size_t piece_size) {
     in = end;
   }
   return out;
+}
+
+}  // namespace
+
+size_t TranslateInPlace(char* text, size_t size, size_t piece_size) {
+  return TranslatePieces(text, size, nullptr, 0, piece_size);
+}
+
+size_t TranslateInPlace(char* text, size_t size, SilentItemSink& sink, size_t offset,
+                        size_t piece_size) {
+  return TranslatePieces(text, size, &sink, offset, piece_size);
 }
 
 }  // namespace vantrel

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "translation.h"
+
 namespace vantrel {
 
 // How many bytes TranslateInPlace hands to TranslateText at a time, about.
@@ -17,5 +19,11 @@ inline constexpr size_t kTranslationPieceSize = 64 * 1024;
 // of the text; only a run of more than piece_size bytes without such a byte makes a larger
 // piece.
 size_t TranslateInPlace(char* text, size_t size, size_t piece_size = kTranslationPieceSize);
+
+// The same translation, in the same one pass telling sink of every item that yields no bytes
+// and of each piece once it is done with (SilentItemSink). text is the part of a larger text
+// that starts at offset, for the positions told.
+size_t TranslateInPlace(char* text, size_t size, SilentItemSink& sink, size_t offset = 0,
+                        size_t piece_size = kTranslationPieceSize);
 
 }  // namespace vantrel

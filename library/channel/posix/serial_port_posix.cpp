@@ -187,10 +187,13 @@ std::error_code PosixSerialPort::Send(const unsigned char* bytes, size_t count,
     auto [result, e] = Guarded([&] { return calls.write(fd_, bytes + written, count - written); });
     if (result > 0) {
       written += static_cast<size_t>(result);
-      continue;
+      // A driver that took part of what it was given has no room left: it is waited for at
+      // once rather than asked again by a write that it would refuse.
+      if (written == count) break;
+    } else {
+      if (e == EINTR) continue;
+      if (e != 0 && e != EAGAIN && e != EWOULDBLOCK) return Errno(e);
     }
-    if (e == EINTR) continue;
-    if (e != 0 && e != EAGAIN && e != EWOULDBLOCK) return Errno(e);
     // The driver's buffer is full (or it took nothing): wait until it has room or time runs out.
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());

@@ -282,19 +282,26 @@ TEST_F(PtyTest, WriteCompletesPartialAndInterruptedWritesAndStopsAtFaults) {
   constexpr size_t kCount = 960;  // one second on the wire at 9600 baud
   const std::error_code ok;
   const Case cases[] = {
-      {"short write", {{300, 0}, {kRest, 0}}, {}, ok, kCount, {kCount, kCount - 300}},
+      // A driver that takes part of a write has no room left: the wait for room comes before
+      // the next write, with no write that it would refuse between.
+      {"short write",
+       {{300, 0}, {kRest, 0}},
+       {{1, POLLOUT, 0}},
+       ok,
+       kCount,
+       {kCount, kCount - 300}},
       {"EINTR", {{-1, EINTR}, {kRest, 0}}, {}, ok, kCount, {kCount, kCount}},
       {"EAGAIN", {{-1, EAGAIN}, {kRest, 0}}, {{1, POLLOUT, 0}}, ok, kCount, {kCount, kCount}},
       {"EINTR in poll", {{-1, EAGAIN}, {kRest, 0}}, {{-1, 0, EINTR}}, ok, kCount, {kCount, kCount}},
       {"deadline",
-       {{100, 0}, {-1, EAGAIN}},
+       {{100, 0}},
        {{0, 0, 0}},
        std::make_error_code(std::errc::timed_out),
        100,
-       {kCount, kCount - 100}},
+       {kCount}},
       {"EIO",
        {{100, 0}, {-1, EIO}},
-       {},
+       {{1, POLLOUT, 0}},
        std::make_error_code(std::errc::io_error),
        100,
        {kCount, kCount - 100}},
