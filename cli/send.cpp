@@ -148,6 +148,9 @@ class StreamedSend {
       return Report(*refused, err_);
     }
     SerialChannel channel;
+    if (const std::optional<Failure> failure = StartTrace(channel, request_.target.trace)) {
+      return Report(*failure, err_);
+    }
     const ChannelStop channel_stop(channel);
     if (const std::optional<Failure> failure =
             OpenWithSettings(channel, label, static_cast<uint32_t>(request_.target.baud_rate))) {

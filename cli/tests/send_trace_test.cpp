@@ -151,9 +151,9 @@ TEST_F(SendTraceTest, AStopIsTracedAsAnInterrupt) {
   const std::string trace_path = (folder_.path() / "t").string();
   // Nobody reads this pty: once it is full, the write waits for room until the stop.
   PtyPair unread({.raw = true});
+  const std::string text = folder_.Write("text", std::string(1 << 20, 'x')).string();
   ChildProcess vantrel({.args = {VANTREL_PROGRAM, "send", "--raw", "-b", "921600", "--device",
-                                 unread.path(), "--trace", trace_path, "-"},
-                        .input = std::string(1 << 20, 'x')});
+                                 unread.path(), "--trace", trace_path, "-f", text}});
   ASSERT_TRUE(vantrel::test::Eventually(
       [&] { return !EventsStartingWith(ReadTraceFile(trace_path), "write ").empty(); }));
   vantrel.Signal(SIGINT);

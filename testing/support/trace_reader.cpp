@@ -7,7 +7,7 @@ namespace vantrel::test {
 
 ReadTrace ReadTraceFile(const std::filesystem::path& path) {
   static const std::regex kEvent(R"(^(\d+)\.(\d{6}) (.+)$)");
-  static const std::regex kDump(R"(^ {9}([0-9a-f]{4}) ((?: [0-9a-f]{2}){1,16}) *  \|(.*)\|$)");
+  static const std::regex kDump(R"(^ {9}([0-9a-f]{4,}) ((?: [0-9a-f]{2}){1,16}) *  \|(.*)\|$)");
   ReadTrace trace;
   std::ifstream file(path, std::ios::binary);
   std::string line;
