@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform.h"
+
 namespace vantrel::cli {
 
 // Each failure a script may want to tell apart has a status of its own.
@@ -43,12 +45,6 @@ struct PortLabel {
 
 // "COM3 (/dev/ttyS2)", or just the device when it was named directly.
 std::string Describe(const PortLabel& label);
-
-// A program that holds a device open.
-struct Holder {
-  int pid = 0;
-  std::string command;
-};
 
 struct Failure {
   ExitStatus status = ExitStatus::kFailure;

@@ -8,7 +8,7 @@
 #include <iosfwd>
 
 #include "exit_status.h"
-#include "send.h"
+#include "send_request.h"
 
 namespace vantrel::cli {
 

@@ -9,9 +9,13 @@
 #include <system_error>
 #include <vector>
 
-#include "exit_status.h"
-
 namespace vantrel::cli {
+
+// A program that holds a device open.
+struct Holder {
+  int pid = 0;
+  std::string command;
+};
 
 // The device that port n stands for, and why it is refused before any open (empty when it is
 // not): on Linux a default device that is the system console.

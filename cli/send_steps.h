@@ -11,7 +11,7 @@
 
 #include "chunked_writer.h"
 #include "exit_status.h"
-#include "send.h"
+#include "send_request.h"
 
 namespace vantrel {
 class SerialChannel;
