@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the optimised benchmark build, then:
 #   - sends 16 MiB through the serial channel: straight to a pseudo-terminal, and through ser2net
-#     (RFC 2217 and raw TCP) to one, reporting the ratio (library/bench/network_bench.cpp);
+#     (RFC 2217 and raw TCP) to one, reporting the ratio (testing/tools/network_bench.cpp);
 #   - times a short send of the command-line sender through a real ser2net on 127.0.0.1, over raw
 #     TCP and over RFC 2217 at 115200 baud, against `printf ... | socat - TCP:` to the same raw
 #     port, as whole processes with hyperfine, and prints each ratio of the medians.
@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target network_bench vantrel >/dev/null
-if [[ ${1:-} != --short ]]; then build/bench/library/bench/network_bench; fi
+if [[ ${1:-} != --short ]]; then build/bench/testing/tools/network_bench; fi
 
 vantrel=$PWD/build/bench/cli/vantrel
 work=$(mktemp -d)

@@ -76,12 +76,11 @@ class SerialChannel {
   // Hands count bytes to the driver and returns once it has sent them; zero bytes are data.
   // Fails on a short write or when the write outlasts its deadline; written, when given,
   // receives how many bytes the driver took (of a write that timed out on Linux, how many it had
-  // sent). The deadline is twice the bytes' time on the wire
-  // at the current baud rate (10 bits a byte) plus one second, counted from when the write has
-  // the port (after any other thread's write that it waited for). A write gives up a little
-  // before it (WriteTimeLimit) and fails with std::errc::timed_out; what the driver still holds
-  // of it then is discarded, so that it does not go out later ahead of the next write. The
-  // channel stays open.
+  // sent). The deadline is WriteAllowance (serial_port.h, where the rule is written) at the
+  // current baud rate, counted from when the write has the port (after any other thread's write
+  // that it waited for). A write gives up a little before it (WriteTimeLimit) and fails with
+  // std::errc::timed_out; what the driver still holds of it then is discarded, so that it does
+  // not go out later ahead of the next write. The channel stays open.
   bool Write(const void* bytes, size_t count, size_t* written = nullptr);
   // Closes the port. The channel is closed afterwards also when the system reports an error;
   // on a closed channel Close does nothing and succeeds (unless an interrupt ends it).
