@@ -13,7 +13,7 @@ std::error_code PortableError(std::error_code error);
 
 // Sets the calling thread's error indicator to error, or to 0 when error is empty. An export
 // calls it last, after every close and unlock, so that nothing overwrites what it sets.
-// caller_error_posix.cpp and caller_error_win32.cpp define it.
+// posix/caller_error_posix.cpp and win32/caller_error_win32.cpp define it.
 void ReportToCaller(std::error_code error) noexcept;
 
 }  // namespace vantrel
