@@ -232,7 +232,7 @@ TEST(SendFollowTest, WithReconnectTheNewestScreenWinsAfterAnOutage) {
       }
     });
     // The next tick may come in the same read when the machine is busy.
-    EXPECT_TRUE(first->ReadThrough("tick 0\n").starts_with("tick 0\n"));
+    EXPECT_TRUE(first->ReadUntilSeen("tick 0\n").starts_with("tick 0\n"));
     first.reset();
     std::filesystem::remove(link);
     EXPECT_TRUE(follower.ErrSays("waiting for it to come back"));
@@ -535,7 +535,7 @@ TEST(SendFollowTest, AWatchedFileSendsItsNewestContent) {
   // Each screen of ten bytes takes half a second.
   Follower watcher(device.path(), {"--byte-delay", "50"}, file.string(), true);
   // The first screen has begun (a reader that wakes late may find more of it).
-  const std::string begun = device.ReadThrough("0");
+  const std::string begun = device.ReadUntilSeen("0");
   for (int screen = 1; screen <= 20; ++screen) {
     Rewrite(file, "screen " + std::to_string(screen), screen % 2 == 0);
   }

@@ -68,6 +68,13 @@ std::string PtyPair::ReadThrough(std::string_view end, std::chrono::milliseconds
   return received;
 }
 
+std::string PtyPair::ReadUntilSeen(std::string_view part, std::chrono::milliseconds quiet) {
+  std::string received;
+  while (received.find(part) == std::string::npos && ReadSome(received, quiet)) {
+  }
+  return received;
+}
+
 size_t PtyPair::Fill(char byte) {
   const int flags = fcntl(slave_, F_GETFL);
   if (flags == -1 || fcntl(slave_, F_SETFL, flags | O_NONBLOCK) == -1) ThrowErrno("fcntl");

@@ -48,6 +48,10 @@ class PtyPair {
   // fault then fails the test's comparison instead of hanging it.
   std::string ReadThrough(std::string_view end,
                           std::chrono::milliseconds quiet = std::chrono::seconds(10));
+  // Reads from the master until what has come holds part, or until none comes for quiet: for a
+  // sender that goes on writing, whose bytes after part a read may already hold.
+  std::string ReadUntilSeen(std::string_view part,
+                            std::chrono::milliseconds quiet = std::chrono::seconds(10));
 
   // Writes byte through the test's slave descriptor until the pseudo-terminal takes no more and
   // stays full for a moment, as a port does that nobody reads: a write of the code under test
