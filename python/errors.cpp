@@ -38,7 +38,8 @@ int ErrnoOf(cli::ExitStatus status, std::error_code error) {
       // A server that closed the connection is ConnectionResetError; a device, an I/O error.
       return error == NetworkError::kConnectionClosed || generic == ECONNRESET ? ECONNRESET : EIO;
     case ExitStatus::kHostNotFound:
-      return error == NetworkError::kMalformedAddress ? EINVAL : EHOSTUNREACH;
+      // As the library reports it.
+      return error == NetworkError::kMalformedAddress ? EINVAL : ENXIO;
     case ExitStatus::kNoConnection:
       // A server that never answered timed out; refused and unreachable keep their own value.
       return error == NetworkError::kNoAnswer ? ETIMEDOUT : (generic != 0 ? generic : ECONNREFUSED);
