@@ -21,8 +21,9 @@ def test_the_readme_status_script_passes_its_test(tmp_path):
     (tmp_path / "status.py").write_text(status)
     (tmp_path / "test_status.py").write_text(test)
     environment = dict(os.environ)
-    environment["PYTHONPATH"] = os.pathsep.join(
-        [str(tmp_path), environment.get("PYTHONPATH", "")])
+    # The test runs in its own folder: the module's folder is given whole.
+    inherited = [os.path.abspath(p) for p in environment.get("PYTHONPATH", "").split(os.pathsep) if p]
+    environment["PYTHONPATH"] = os.pathsep.join([str(tmp_path), *inherited])
     run = subprocess.run(
         [sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider", str(tmp_path)],
         capture_output=True, text=True, env=environment, cwd=tmp_path,
