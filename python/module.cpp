@@ -62,7 +62,7 @@ ConnectionRefusedError. Use it as a context manager to close it at the end
 of the block:
 
     with vantrel.Port("/dev/ttyUSB0", 19200) as port:
-        port.send("<CLS>Load:<GOTO 1 2>0.42")
+        port.send("<CLS>Load<POSITION,84>0.42")
 
 Several threads may share a port: each send goes whole, one after another.)";
 
@@ -107,7 +107,7 @@ PYBIND11_MODULE(vantrel, module) {
 
   module.def(
       "translate",
-      [](py::handle text) {
+      [](py::object text) {
         std::string bytes = vantrel::python::TextBytes(text);
         std::vector<std::string> warnings;
         {
@@ -131,7 +131,7 @@ PYBIND11_MODULE(vantrel, module) {
       kNamesDoc);
 
   py::class_<Port>(module, "Port", kPortDoc)
-      .def(py::init([](py::handle device, int baud) { return new Port(device, baud); }),
+      .def(py::init([](py::object device, int baud) { return new Port(device, baud); }),
            py::arg("device"), py::arg("baud") = 9600)
       .def("send", &Port::Send, py::arg("text"), kSendDoc)
       .def("send_raw", &Port::SendRaw, py::arg("data"), kSendRawDoc)

@@ -238,7 +238,7 @@ Port::Port(py::handle device, int baud_rate) : state_(std::make_shared<State>())
 
 Port::~Port() = default;
 
-size_t Port::Send(py::handle text) {
+size_t Port::Send(py::object text) {
   std::string bytes = TextBytes(text);
   std::vector<std::string> warnings;
   {
@@ -249,7 +249,7 @@ size_t Port::Send(py::handle text) {
   return SendRaw(py::bytes(bytes));
 }
 
-size_t Port::SendRaw(py::handle data) {
+size_t Port::SendRaw(py::object data) {
   std::string bytes = TextBytes(data);
   const size_t total = bytes.size();
   const Outcome outcome = RunOperation(

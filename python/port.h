@@ -23,9 +23,9 @@ class Port {
   Port& operator=(const Port&) = delete;
 
   // Translates text and sends its bytes; returns their count once the port has sent them all.
-  size_t Send(pybind11::handle text);
+  size_t Send(pybind11::object text);
   // Sends data's bytes as they are.
-  size_t SendRaw(pybind11::handle data);
+  size_t SendRaw(pybind11::object data);
   // Closes the port; later sends raise ValueError. Closing twice does nothing.
   void Close();
 
