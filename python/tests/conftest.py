@@ -97,10 +97,14 @@ class Ser2net:
         )
         config_file = folder / "ser2net.yaml"
         config_file.write_text(config)
+        # The sanitizer's runtime that a sanitized build preloads into the tests is not for
+        # ser2net, which does not start with it.
+        environment = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
         self.process = subprocess.Popen(
             [program, "-n", "-c", str(config_file), "-P", str(folder / "ser2net.pid")],
             stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT,
+            env=environment,
         )
         give_up = time.monotonic() + START_TIME
         while not self._listening():
