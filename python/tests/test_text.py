@@ -87,5 +87,8 @@ def test_names_are_the_command_lines(vantrel_program):
         assert vantrel.translate(f"<{name}>") == value
 
 
-def test_version():
-    assert vantrel.__version__.count(".") == 2
+def test_the_version_is_the_programs(vantrel_program):
+    first_line = subprocess.run(
+        [vantrel_program, "--version"], capture_output=True, text=True, check=True
+    ).stdout.splitlines()[0]
+    assert first_line.startswith(f"vantrel {vantrel.__version__} ")
