@@ -12,6 +12,10 @@ if(TARGET vantrelw)
   list(APPEND deb_components window)
   list(APPEND deb_packages vantrelw)
 endif()
+if(TARGET vantrel_python)
+  list(APPEND deb_components python)
+  list(APPEND deb_packages python3-vantrel)
+endif()
 
 # Manual pages, built from their scdoc sources with what the programs and the version header say
 # filled in. vantrel_add_manpage(NAME SECTION COMPONENT [ARGS...]): ARGS go to build_manpage.py.
@@ -87,6 +91,10 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_CLI_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+# An extension module loads only into the Python version it was built for.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${VANTREL_PYTHON_VERSION}~), python3 (<< ${VANTREL_PYTHON_NEXT_VERSION})")
 
 # The library package tells the packages built against it what to depend on (shlibs), and has
 # the loader's cache renewed through dpkg's ldconfig trigger. CPack's own look at the library's

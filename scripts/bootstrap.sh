@@ -11,6 +11,7 @@ test_packages=(
   wine32:i386 lcdproc time ser2net python3-serial
   scdoc lintian nsis p7zip-full dpkg-dev file man-db bash-completion desktop-file-utils
   llvm lld mono-mcs mono-runtime
+  pybind11-dev python3-dev python3-pytest
   hyperfine
 )
 
