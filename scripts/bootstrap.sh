@@ -11,7 +11,7 @@ test_packages=(
   wine32:i386 lcdproc time ser2net python3-serial
   scdoc lintian nsis p7zip-full dpkg-dev file man-db bash-completion desktop-file-utils
   llvm lld mono-mcs mono-runtime
-  hyperfine
+  hyperfine mosquitto mosquitto-clients libmosquitto-dev
 )
 
 packages=("${demo_packages[@]}")

@@ -1,0 +1,47 @@
+// mosquitto, the MQTT broker, on 127.0.0.1 for tests of the bridge (Linux). It runs in the
+// foreground on a free port with a configuration of its own, keeps nothing on disk, and is
+// stopped by its pid.
+//
+//   MosquittoBroker broker;                        // or MosquittoBroker({{"shop", "secret"}})
+//   bridge: --broker broker.Address()              // mqtt://127.0.0.1:PORT
+//   broker.Kill(); broker.Restart();               // a crash, and the broker back on its port
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "child_process.h"
+#include "temporary_folder.h"
+
+namespace vantrel::test {
+
+class MosquittoBroker {
+ public:
+  // With users (name and password pairs) the broker takes only them; without, anyone.
+  // Throws std::runtime_error, with the broker's output, when it does not listen in time.
+  explicit MosquittoBroker(std::vector<std::pair<std::string, std::string>> users = {});
+  // Stops the broker: SIGTERM, then SIGKILL if it has not ended within seconds.
+  ~MosquittoBroker();
+  MosquittoBroker(const MosquittoBroker&) = delete;
+  MosquittoBroker& operator=(const MosquittoBroker&) = delete;
+
+  // "mqtt://127.0.0.1:PORT".
+  std::string Address() const;
+  int port() const { return port_; }
+  // Ends the broker at once with SIGKILL: every session and retained message is lost with it.
+  void Kill();
+  // Starts it again on the same port after Kill.
+  void Restart();
+
+ private:
+  bool Start();
+
+  TemporaryFolder folder_{"vantrel-mosquitto"};
+  std::string config_;
+  int port_ = 0;
+  std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace vantrel::test
