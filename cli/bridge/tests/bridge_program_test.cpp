@@ -15,6 +15,7 @@
 
 #include "mqtt_probe.h"
 #include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/mosquitto_broker.h"
 #include "support/pty_pair.h"
 #include "support/temporary_folder.h"
@@ -227,6 +228,39 @@ TEST(BridgeProgramTest, AStalledDisplayGetsTheNewestScreenNotTheBacklog) {
   EXPECT_LE(stale, 2) << "the backlog went to the display";
   EXPECT_TRUE(probe.AwaitPayload("t/lcd/state", last));
   EXPECT_EQ(lcd.Read(1, std::chrono::milliseconds(1500)), "") << "something stale came after";
+}
+
+TEST(BridgeProgramTest, ADisplayThatGoesAwayIsWaitedForAndGetsTheNewestScreenOnItsReturn) {
+  MosquittoBroker broker;
+  TemporaryFolder folder("vantrel-bridge-link");
+  const std::filesystem::path link = folder.path() / "lcd";
+  auto first = std::make_unique<PtyPair>(PtyPair::Options{.raw = true});
+  std::filesystem::create_symlink(first->path(), link);
+  MqttProbe probe(broker.port(), {"t/#"});
+  BridgeRun bridge(broker.Address(), {"--display", "lcd=" + link.string()});
+  ASSERT_TRUE(probe.AwaitPayload("t/lcd/status", kOpen)) << bridge.Log();
+
+  // The adapter is pulled: its device goes, and the name with it.
+  first->CloseMaster();
+  std::filesystem::remove(link);
+  probe.Publish("t/lcd/set", "lost;");
+  probe.Publish("t/lcd/set", "back;");
+  // Both taken by the bridge before the display returns, so that only the newer may go.
+  ASSERT_TRUE(Eventually([&] {
+    const std::string log = bridge.Log();
+    size_t seen = 0;
+    for (size_t at = log.find("screen of 5 bytes"); at != std::string::npos;
+         at = log.find("screen of 5 bytes", at + 1)) {
+      ++seen;
+    }
+    return seen >= 2;
+  })) << bridge.Log();
+  PtyPair second({.raw = true});
+  std::filesystem::create_symlink(second.path(), link);
+  EXPECT_EQ(second.ReadThrough("back;", seconds(30)), "back;") << bridge.Log();
+  EXPECT_TRUE(probe.AwaitPayload("t/lcd/state", "back;"));
+  EXPECT_TRUE(probe.Await("t/lcd/status", 1));  // waiting, with why
+  EXPECT_EQ(second.Read(1, std::chrono::milliseconds(1500)), "") << "a stale screen came after";
 }
 
 TEST(BridgeProgramTest, ABrokerRestartedMidRunGetsTheBridgeBackAndTheNextScreenThrough) {
