@@ -59,6 +59,37 @@ MosquittoBroker::MosquittoBroker(std::vector<std::pair<std::string, std::string>
     config << "allow_anonymous false\npassword_file " << passwords.string() << "\n";
   }
   config_ = config.str();
+  StartOnFreePort();
+}
+
+MosquittoBroker::MosquittoBroker(Tls) : tls_(true) {
+  const std::string dir = folder_.path().string() + "/";
+  const std::vector<std::vector<std::string>> steps = {
+      {VANTREL_OPENSSL, "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+       "/CN=test CA", "-keyout", dir + "ca.key", "-out", dir + "ca.crt"},
+      {VANTREL_OPENSSL, "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout",
+       dir + "server.key", "-out", dir + "server.csr"},
+      {VANTREL_OPENSSL, "x509", "-req", "-in", dir + "server.csr", "-CA", dir + "ca.crt", "-CAkey",
+       dir + "ca.key", "-CAcreateserial", "-days", "2", "-extfile",
+       folder_.Write("san.ext", "subjectAltName=IP:127.0.0.1\n").string(), "-out",
+       dir + "server.crt"},
+  };
+  for (const auto& step : steps) {
+    ChildProcess run({.args = step});
+    const std::string err = run.ReadStderr();
+    if (run.Wait() != 0) throw std::runtime_error("openssl failed: " + err);
+  }
+  std::ostringstream config;
+  if (const passwd* user = getpwuid(geteuid())) config << "user " << user->pw_name << "\n";
+  config << "persistence false\nallow_anonymous true\n";
+  // The listener's own settings follow its line.
+  listener_settings_ =
+      "cafile " + dir + "ca.crt\ncertfile " + dir + "server.crt\nkeyfile " + dir + "server.key\n";
+  config_ = config.str();
+  StartOnFreePort();
+}
+
+void MosquittoBroker::StartOnFreePort() {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     port_ = FreeTcpPort();
     if (Start()) return;
@@ -73,8 +104,9 @@ MosquittoBroker::~MosquittoBroker() {
 }
 
 bool MosquittoBroker::Start() {
-  const std::filesystem::path config_file = folder_.Write(
-      "mosquitto.conf", config_ + "listener " + std::to_string(port_) + " 127.0.0.1\n");
+  const std::filesystem::path config_file =
+      folder_.Write("mosquitto.conf", config_ + "listener " + std::to_string(port_) +
+                                          " 127.0.0.1\n" + listener_settings_);
   process_ = std::make_unique<ChildProcess>(
       ChildProcess::Options{.args = {VANTREL_MOSQUITTO, "-c", config_file.string()},
                             .stdout_file = (folder_.path() / "mosquitto.out").string(),
@@ -88,7 +120,7 @@ bool MosquittoBroker::Start() {
 }
 
 std::string MosquittoBroker::Address() const {
-  return "mqtt://127.0.0.1:" + std::to_string(port_);
+  return (tls_ ? "mqtts://127.0.0.1:" : "mqtt://127.0.0.1:") + std::to_string(port_);
 }
 
 void MosquittoBroker::Kill() {

@@ -22,13 +22,18 @@ class MosquittoBroker {
   // With users (name and password pairs) the broker takes only them; without, anyone.
   // Throws std::runtime_error, with the broker's output, when it does not listen in time.
   explicit MosquittoBroker(std::vector<std::pair<std::string, std::string>> users = {});
+  // A broker that speaks TLS only, with a certificate for 127.0.0.1 that a CA of the test's own
+  // signed (made by openssl); ca_file() is that CA's certificate.
+  struct Tls {};
+  explicit MosquittoBroker(Tls);
   // Stops the broker: SIGTERM, then SIGKILL if it has not ended within seconds.
   ~MosquittoBroker();
   MosquittoBroker(const MosquittoBroker&) = delete;
   MosquittoBroker& operator=(const MosquittoBroker&) = delete;
 
-  // "mqtt://127.0.0.1:PORT".
+  // "mqtt://127.0.0.1:PORT", or "mqtts://127.0.0.1:PORT" with TLS.
   std::string Address() const;
+  std::string ca_file() const { return (folder_.path() / "ca.crt").string(); }
   int port() const { return port_; }
   // Ends the broker at once with SIGKILL: every session and retained message is lost with it.
   void Kill();
@@ -37,10 +42,13 @@ class MosquittoBroker {
 
  private:
   bool Start();
+  void StartOnFreePort();
 
   TemporaryFolder folder_{"vantrel-mosquitto"};
   std::string config_;
+  std::string listener_settings_;
   int port_ = 0;
+  bool tls_ = false;
   std::unique_ptr<ChildProcess> process_;
 };
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mqtt_probe.h"
@@ -307,6 +308,22 @@ TEST(BridgeProgramTest, CredentialsComeFromAFileAndAWrongPasswordIsRefused) {
                              {"--display", "door=" + door.path(), "--client-id", "second-bridge"},
                              {"VANTREL_MQTT_USERNAME=shop", "VANTREL_MQTT_PASSWORD=s3cret words"});
   ASSERT_TRUE(probe.AwaitPayload("t/door/status", kOpen)) << from_environment.Log();
+}
+
+TEST(BridgeProgramTest, MqttsTrustsTheBrokerThatTheCaFileVouchesFor) {
+  MosquittoBroker broker(MosquittoBroker::Tls{});
+  PtyPair lcd({.raw = true});
+  BridgeRun bridge(broker.Address(),
+                   {"--display", "lcd=" + lcd.path(), "--ca-file", broker.ca_file()});
+  // The test's client cannot read TLS; the bridge's log says it connected, and the display is
+  // served.
+  EXPECT_TRUE(Eventually([&] { return bridge.Log().find("connected to") != std::string::npos; }))
+      << bridge.Log();
+  // Without the CA the system's certificates vouch for nobody here: no connection.
+  PtyPair other({.raw = true});
+  BridgeRun untrusted(broker.Address(), {"--display", "lcd=" + other.path(), "--client-id", "x"});
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(untrusted.Log().find("connected to"), std::string::npos) << untrusted.Log();
 }
 
 TEST(BridgeProgramTest, HomeAssistantFindsEachDisplayAsATextEntity) {
