@@ -47,8 +47,10 @@ add_custom_target(manpages ALL DEPENDS ${manpages})
 
 install(FILES completion/vantrel.bash RENAME vantrel
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
-# A systemd unit that keeps a status display running (vantrel send --follow --reconnect).
+# Systemd units that keep a status display running (vantrel send --follow --reconnect) and
+# serve the host's displays to an MQTT broker (vantrel bridge).
 install(FILES ${PROJECT_SOURCE_DIR}/docs/vantrel-status.service
+              ${PROJECT_SOURCE_DIR}/docs/vantrel-bridge.service
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel/examples COMPONENT cli)
 
 # Each package's copyright and changelog, in the folder that Debian gives it. The copyright file
