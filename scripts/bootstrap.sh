@@ -4,14 +4,14 @@
 #   bootstrap.sh        everything: the tests, both Windows builds and their packages, the peers
 set -euo pipefail
 
-demo_packages=(build-essential cmake ninja-build pkg-config libcli11-dev libpng-dev)
+demo_packages=(build-essential cmake ninja-build pkg-config libcli11-dev libpng-dev libcpp-httplib-dev)
 test_packages=(
   python3 clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
   mingw-w64 wine wine64 fonts-wine xvfb xauth x11-utils imagemagick socat fonts-liberation2
   wine32:i386 lcdproc time ser2net python3-serial
   scdoc lintian nsis p7zip-full dpkg-dev file man-db bash-completion desktop-file-utils
   llvm lld mono-mcs mono-runtime
-  hyperfine
+  hyperfine chromium
 )
 
 packages=("${demo_packages[@]}")

@@ -1,6 +1,6 @@
 # bash completion for vantrel                                          -*- shell-script -*-
 #
-# Subcommands and options come from the program's own help, and code names from `vantrel names`,
+# Subcommands and options come from the program's own help, and code names from `vantrel names --plain`,
 # so that the completion offers what the installed program takes.
 
 # The words of one section of a help text ("Subcommands:", "Options:"): the first of each line.
@@ -21,7 +21,7 @@ _vantrel_options() {
 
 _vantrel_code_names() {
     # The names come first, one a line, until the first empty line.
-    "$1" names 2>/dev/null | awk '!NF { exit } { print $1 }'
+    "$1" names --plain 2>/dev/null | awk '!NF { exit } { print $1 }'
 }
 
 # Where the devices are, and where the kernel lists the consoles it writes to ("tty0 ttyS0"). The

@@ -31,9 +31,9 @@ def versions(header):
 
 
 def code_names(vantrel):
-    # The names alone, without the note on the other items that follows a blank line: the page
+    # The names by family, without the note on the other items that follows them: the page
     # describes those in its own words.
-    return program_output([vantrel, "names"]).split("\n\n")[0].rstrip("\n")
+    return program_output([vantrel, "names"]).split("\nBesides names")[0].rstrip("\n")
 
 
 def exit_status_table(vantrel):
