@@ -50,15 +50,10 @@ _vantrel_serial_devices() {
     done
 }
 
-# The port numbers, less one whose device is by default (no VANTREL_COMn) the console.
+# The port numbers, all of them: a port whose default device is the console is still a port, which
+# VANTREL_COMn may map (the program refuses the console itself, saying why).
 _vantrel_ports() {
-    local port variable
-    for port in 1 2 3 4 5 6 7 8; do
-        variable=VANTREL_COM$port
-        [[ -z ${!variable-} ]] && _vantrel_is_console "$_vantrel_device_folder/ttyS$((port - 1))" &&
-            continue
-        printf '%s\n' "$port"
-    done
+    printf '%s\n' 1 2 3 4 5 6 7 8
 }
 
 _vantrel() {
