@@ -43,7 +43,9 @@ def exit_status_table(vantrel):
     for line in lines[start:]:
         if not line.strip():
             break
-        table.append(line.strip())
+        # The help indents the table by two; a wrapped line keeps the rest of its indent, which
+        # lines it up under the text of its status.
+        table.append(line[2:].rstrip() if line.startswith("  ") else line.strip())
     return "\n".join(table)
 
 
