@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "code_name_notes.h"
 #include "exit_status.h"
 #include "help_format.h"
 #include "library_version.h"
@@ -205,12 +206,28 @@ void AddTranslateCommand(CLI::App& app) {
 }
 
 void AddNamesCommand(CLI::App& app) {
-  auto filter = std::make_shared<std::string>();
+  auto request = std::make_shared<NamesRequest>();
   CLI::App* command = app.add_subcommand(
-      "names", "List the code names with their bytes (decimal), in the order they are tested");
-  command->add_option("FILTER", *filter, "Keep the names that contain FILTER, in any case");
+      "names", "List the code names by module family, with their bytes and what they do");
+  command->add_option("FILTER", request->filter,
+                      "Keep the names that contain FILTER, or whose phrase does, in any case");
+  command
+      ->add_option("--family", request->family,
+                   "Keep the names of one family: " + std::string(CodeFamilyNames()))
+      ->option_text("NAME")
+      ->check(
+          [](const std::string& name) {
+            return FindCodeFamily(name) ? std::string()
+                                        : "unknown family " + name + "; choose one of " +
+                                              std::string(CodeFamilyNames());
+          },
+          "");
+  command
+      ->add_flag("--plain", request->plain,
+                 "One name a line with its bytes, in the order they are tested (for scripts)")
+      ->excludes("--family");
   command->footer("");  // the exit statuses are in the program's help alone
-  command->callback([filter] { Finish(RunNames(*filter, std::cout, std::cerr)); });
+  command->callback([request] { Finish(RunNames(*request, std::cout, std::cerr)); });
 }
 
 void AddPortsCommand(CLI::App& app) {

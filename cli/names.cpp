@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "code_name_notes.h"
 #include "code_names.h"
 
 namespace vantrel::cli {
@@ -35,6 +36,16 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 }
 
 constexpr size_t kMostSuggestions = 3;
+
+// "254 1 254 128".
+std::string DecimalBytes(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(static_cast<unsigned char>(c));
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -96,12 +107,35 @@ std::string ListCodeNames(std::string_view filter) {
     char name[32];
     std::snprintf(name, sizeof name, "%-23.*s", static_cast<int>(entry.name.size()),
                   entry.name.data());
-    std::string bytes;
-    for (const char c : entry.bytes) {
-      if (!bytes.empty()) bytes += ' ';
-      bytes += std::to_string(static_cast<unsigned char>(c));
+    list += name + DecimalBytes(entry.bytes) + "\n";
+  }
+  return list;
+}
+
+std::string ExplainCodeNames(std::string_view filter, std::string_view family) {
+  const std::string wanted = Upper(filter);
+  std::string list;
+  for (const CodeFamilyNote& group : CodeFamilies()) {
+    if (!family.empty() && group.name != family) continue;
+    std::string lines;
+    const std::span<const CodeName> table = CodeNameTable();
+    const std::span<const CodeNameNote> notes = CodeNameNotes();
+    for (size_t i = 0; i < table.size() && i < notes.size(); ++i) {
+      if (notes[i].family != group.family) continue;
+      if (table[i].name.find(wanted) == std::string_view::npos &&
+          Upper(notes[i].phrase).find(wanted) == std::string::npos) {
+        continue;
+      }
+      char line[160];
+      std::snprintf(line, sizeof line, "  %-23.*s%-15s%.*s\n",
+                    static_cast<int>(table[i].name.size()), table[i].name.data(),
+                    DecimalBytes(table[i].bytes).c_str(), static_cast<int>(notes[i].phrase.size()),
+                    notes[i].phrase.data());
+      lines += line;
     }
-    list += name + bytes + "\n";
+    if (lines.empty()) continue;
+    if (!list.empty()) list += "\n";
+    list.append(group.title).append(" (--family ").append(group.name).append("):\n") += lines;
   }
   return list;
 }
@@ -116,14 +150,17 @@ std::string SpecialFormsHelp() {
          "  \\text   backslash and text: the text itself, upper-cased (<\\abc> is 65 66 67)\n";
 }
 
-ExitStatus RunNames(const std::string& filter, std::ostream& out, std::ostream& err) {
-  const std::string list = ListCodeNames(filter);
+ExitStatus RunNames(const NamesRequest& request, std::ostream& out, std::ostream& err) {
+  const std::string list = request.plain ? ListCodeNames(request.filter)
+                                         : ExplainCodeNames(request.filter, request.family);
   if (list.empty()) {
-    err << "vantrel: no code name contains \"" << filter << "\"\n";
+    err << "vantrel: no code name" << (request.family.empty() ? "" : " of " + request.family)
+        << (request.plain ? " contains \"" : " or what it does contains \"") << request.filter
+        << "\"\n";
     return ExitStatus::kFailure;
   }
   out << list;
-  if (filter.empty()) out << "\n" << SpecialFormsHelp();
+  if (request.filter.empty() && request.family.empty()) out << "\n" << SpecialFormsHelp();
   return ExitStatus::kOk;
 }
 

@@ -31,9 +31,23 @@ std::optional<std::string_view> FindCodeName(std::string_view name);
 // One line for each form an item may take besides a code name.
 std::string SpecialFormsHelp();
 
-// The names verb: lists the code names that contain filter on out, as ListCodeNames does, with
-// the special forms after the whole table. A filter that keeps no name is reported on err.
+// The code names grouped by module family, each family under its heading and each name with its
+// bytes and what it does (code_name_notes.h), keeping the names of family (its --family name;
+// empty for all) that contain filter in their name or their phrase (any case).
+// Returns an empty string when no name matches.
+std::string ExplainCodeNames(std::string_view filter, std::string_view family);
+
+struct NamesRequest {
+  std::string filter = {};  // Keep the names that contain it; empty keeps all.
+  std::string family = {};  // A family's --family name, or empty for all.
+  // The form before the names were explained, for scripts: one name a line with its bytes, in
+  // table order (ListCodeNames).
+  bool plain = false;
+};
+
+// The names verb: lists the code names the request keeps on out, explained or plain, with the
+// special forms after the whole table. A filter that keeps no name is reported on err.
 // Returns the exit status.
-ExitStatus RunNames(const std::string& filter, std::ostream& out, std::ostream& err);
+ExitStatus RunNames(const NamesRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace vantrel::cli

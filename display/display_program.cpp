@@ -47,6 +47,16 @@ std::optional<mode_t> ParseDeviceMode(const std::string& text, std::string& erro
   return static_cast<mode_t>(mode);
 }
 
+// "a00 Japanese: ..., a02 European: ...".
+std::string Hd44780RomNames() {
+  std::string text;
+  for (const CharacterRomName& rom : Hd44780Roms()) {
+    if (!text.empty()) text += "; ";
+    text.append(rom.name).append(" ").append(rom.summary);
+  }
+  return text;
+}
+
 }  // namespace
 
 void AddDisplayOptions(CLI::App& app) {
@@ -70,6 +80,18 @@ void AddDisplayOptions(CLI::App& app) {
             return name == "list" || FindCommandSet(name)
                        ? std::string()
                        : "unknown protocol " + name + "; choose one of " + CommandSetNames();
+          },
+          "")
+      ->option_text("NAME");
+  auto rom_name = std::make_shared<std::string>();
+  app.add_option("--rom", *rom_name,
+                 "The character ROM of a module built on the HD44780 (protocols vantrel and "
+                 "mtxorb): " +
+                     Hd44780RomNames())
+      ->check(
+          [](const std::string& name) {
+            return FindHd44780Rom(name) ? std::string()
+                                        : "unknown ROM " + name + "; choose a00 or a02";
           },
           "")
       ->option_text("NAME");
@@ -140,6 +162,22 @@ void AddDisplayOptions(CLI::App& app) {
             return path.empty() ? "FILE names the trace file, not \"\"" : std::string();
           },
           "");
+  app.add_option_function<std::string>(
+         "--web",
+         [options](const std::string& text) {
+           std::string error;
+           options->web = ParseWebAddress(text, error);
+         },
+         "Serve a live web page of the display at [ADDR:]PORT (ADDR 127.0.0.1 unless given; "
+         "PORT 0 takes a free one): its glass, text and status, read-only")
+      ->option_text("[ADDR:]PORT")
+      ->check(
+          [](const std::string& text) {
+            std::string error;
+            ParseWebAddress(text, error);
+            return error;
+          },
+          "");
   app.add_option("--exit-after-idle", options->exit_after_idle_seconds,
                  "Exit SECONDS after the last byte (or after the start while none came)")
       ->option_text("SECONDS")
@@ -160,7 +198,7 @@ void AddDisplayOptions(CLI::App& app) {
       "Ctrl-C (SIGINT), SIGTERM or SIGHUP end the display; SIGUSR1 writes the snapshot\n"
       "and it runs on. It exits with 0 after a stop signal or the idle time, 1 after an\n"
       "error it names, 2 for a wrong command line.");
-  app.callback([options, size_text, command_set_name] {
+  app.callback([options, size_text, command_set_name, rom_name] {
     if (*command_set_name == "list") {
       for (const CommandSet& command_set : CommandSets()) {
         std::printf("%-8s %s\n", std::string(command_set.name).c_str(),
@@ -170,6 +208,14 @@ void AddDisplayOptions(CLI::App& app) {
     }
     options->size = *ParseModuleSize(*size_text);
     options->command_set = FindCommandSet(*command_set_name);
+    if (!rom_name->empty()) {
+      if (!IsHd44780Rom(options->command_set->characters.rom)) {
+        throw CLI::ValidationError("--rom", "protocol " + *command_set_name +
+                                                " is not built on the HD44780; its characters are "
+                                                "its own");
+      }
+      options->rom = FindHd44780Rom(*rom_name);
+    }
     const int status = RunDisplay(*options);
     if (status != 0) throw CLI::RuntimeError(status);
   });

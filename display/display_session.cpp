@@ -30,6 +30,7 @@
 #include "terminal_view.h"
 #include "trace_file.h"
 #include "virtual_port.h"
+#include "web_view.h"
 
 namespace vantrel::display {
 namespace {
@@ -221,13 +222,15 @@ class LivePicture {
 // The module on its port, from the announcement of the device to the last snapshot.
 class Session {
  public:
-  Session(const DisplayOptions& options, VirtualPort& port, std::unique_ptr<DisplayTrace> trace)
+  Session(const DisplayOptions& options, VirtualPort& port, std::unique_ptr<DisplayTrace> trace,
+          WebView* web)
       : options_(options),
         port_(port),
         device_(port.SlavePath()),
-        module_(options.size, *options.command_set),
+        module_(options.size, *options.command_set, options.rom),
         line_(options.module_rate, options.paced),
-        trace_(std::move(trace)) {
+        trace_(std::move(trace)),
+        web_(web) {
     line_.NoteSettings(port.SenderSettings());
     if (isatty(STDOUT_FILENO)) live_.emplace(module_, line_, device_);
   }
@@ -237,6 +240,7 @@ class Session {
     std::string text =
         DisplayTitle(module_, device_) + "\n" + PortVariable(1) + "=" + device_ + "\n";
     if (!options_.link.empty()) text += "linked " + options_.link + " -> " + device_ + "\n";
+    if (web_) text += "web view " + web_->Url() + "\n";
     WriteOutput(text);
   }
 
@@ -252,6 +256,7 @@ class Session {
       const auto now = Clock::now();
       HoldSenderToTheLine(now);
       if (live_) live_->DrawWhenDue(now);
+      PublishWhenDue(now);
       const auto idle_deadline = IdleDeadline();
       if (idle_deadline && now >= *idle_deadline) return;
       if (WaitForPort(WakeTime(idle_deadline), now, wait_mask) == Wait::kFailed) return;
@@ -283,6 +288,7 @@ class Session {
   // Draws the last picture and writes the last snapshot. Returns the exit status of the run.
   int Finish() {
     if (live_) live_->End();
+    if (web_) web_->Publish(WebStateNow());
     Snapshot();
     return status_;
   }
@@ -297,7 +303,24 @@ class Session {
     FeedReceivedBytes();
     Snapshot();
     if (live_) live_->Changed();
+    web_due_ = true;
     return true;
+  }
+
+  // What the web page shows now.
+  WebState WebStateNow() const {
+    return {.title = DisplayTitle(module_, device_),
+            .png = PngPicture(module_.Screen()),
+            .text = TextSnapshot(module_.Screen()),
+            .status = StatusLines(module_, line_.StatusText())};
+  }
+
+  // Hands the web view the screen after a change, no more often than the live picture is drawn.
+  void PublishWhenDue(Clock::time_point now) {
+    if (!web_ || !web_due_ || now - last_publish_ < kRedrawInterval) return;
+    web_->Publish(WebStateNow());
+    last_publish_ = now;
+    web_due_ = false;
   }
 
   // Writes the snapshot file and then, when not live, prints the screen: whoever reads the
@@ -369,6 +392,7 @@ class Session {
       wake = std::min(wake, std::max(line_.NextArrival(), Clock::now() + kLineBatch));
     if (hold_since_) wake = std::min(wake, *hold_since_ + kLongestHold);
     if (let_go_until_) wake = std::min(wake, *let_go_until_);
+    if (web_ && web_due_) wake = std::min(wake, last_publish_ + kRedrawInterval);
     return live_ ? std::min(wake, live_->NextDraw()) : wake;
   }
 
@@ -396,6 +420,7 @@ class Session {
     Feed(received);
     last_byte_ = Clock::now();
     if (live_) live_->Changed();
+    web_due_ = true;
   }
 
   void Feed(std::string_view bytes) {
@@ -439,6 +464,9 @@ class Session {
   SerialLine line_;
   std::optional<LivePicture> live_;            // When the output is a terminal.
   const std::unique_ptr<DisplayTrace> trace_;  // with --trace
+  WebView* const web_;                         // with --web
+  bool web_due_ = true;                        // The web page has yet to see a change.
+  Clock::time_point last_publish_{};
   int status_ = 0;
   bool port_failed_ = false;
   Clock::time_point last_byte_{};
@@ -479,8 +507,19 @@ int RunDisplay(const DisplayOptions& options) {
   // Caught from before the device is announced, so that whoever reads it can stop us cleanly.
   sigset_t wait_mask;
   const sigset_t original_mask = CatchSignals(wait_mask);
+  // Started with the signals blocked, so that its threads never take them.
+  std::unique_ptr<WebView> web;
+  if (options.web) {
+    std::string error;
+    web = WebView::Start(*options.web, error);
+    if (!web) {
+      std::fprintf(stderr, "vantrel display: web view: %s\n", error.c_str());
+      sigprocmask(SIG_SETMASK, &original_mask, nullptr);
+      return 1;
+    }
+  }
   if (trace) trace->Note("device " + port->SlavePath());
-  Session session(options, *port, std::move(trace));
+  Session session(options, *port, std::move(trace), web.get());
   session.Announce();
   session.Serve(wait_mask);
   session.FeedLastBytes();

@@ -9,6 +9,7 @@
 
 #include "command_set.h"
 #include "screen_model.h"
+#include "web_view.h"
 
 namespace vantrel::display {
 
@@ -16,6 +17,8 @@ namespace vantrel::display {
 struct DisplayOptions {
   ModuleSize size;
   const CommandSet* command_set = &DefaultCommandSet();
+  // The HD44780 ROM of a set built on that controller, or nothing for the set's default.
+  std::optional<CharacterRom> rom;
   // A symlink to the device, made at start and removed at exit. One that an earlier display,
   // killed, left behind is replaced; anything else at the path stops the run.
   std::string link;
@@ -34,6 +37,8 @@ struct DisplayOptions {
   std::optional<mode_t> device_mode;
   // A trace file (display_trace.h) appended to, or empty for none.
   std::string trace;
+  // Where the web view listens (web_view.h), or nothing for none.
+  std::optional<WebAddress> web;
 };
 
 // Runs until SIGINT, SIGTERM or SIGHUP, or the idle time. Prints the device lines to stdout;

@@ -55,14 +55,12 @@ std::string BrailleCharacter(uint8_t raised) {
 
 std::string CellCharacter(const ScreenModel& screen, int row, int column) {
   const uint8_t code = screen.CodeAt(row, column);
-  if (code >= 32 && code < 127 && !screen.CustomIndexOf(code)) {
-    return std::string(1, static_cast<char>(code));
-  }
-  if (code == screen.Characters().solid_block && !screen.CustomIndexOf(code)) {
-    return "\u2588";
+  if (!screen.CustomIndexOf(code)) {
+    if (code == screen.Characters().solid_block) return "\u2588";
+    const std::string_view text = RomText(screen.Characters().rom, code);
+    return text.empty() ? "?" : std::string(text);
   }
   const auto dots = screen.GlyphOf(code);
-  if (!dots) return "?";
   // The braille dot of pair row y / 2 and column x, numbered as Unicode numbers them.
   constexpr uint8_t kBrailleDot[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
   const int width = screen.Characters().cell_width;
@@ -116,7 +114,10 @@ PixelPosition PngDotPosition(CellPosition cell, int dot_row, int dot_column) {
           kBorder + cell.row * kRowPitch + dot_row * kDotPitch};
 }
 
-bool WritePngSnapshot(const ScreenModel& screen, const std::string& path, std::string& error) {
+namespace {
+
+// The picture's pixels, RGB, row by row.
+std::vector<uint8_t> PicturePixels(const ScreenModel& screen) {
   const PixelSize size = PngSnapshotSize(screen.Size());
   const bool vfd = screen.Characters().glass == Glass::kVfd;
   const Palette& palette =
@@ -148,12 +149,38 @@ bool WritePngSnapshot(const ScreenModel& screen, const std::string& path, std::s
     }
   }
 
+  return pixels;
+}
+
+png_image PictureImage(const ScreenModel& screen) {
+  const PixelSize size = PngSnapshotSize(screen.Size());
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(size.width);
   image.height = static_cast<png_uint_32>(size.height);
   image.format = PNG_FORMAT_RGB;
+  return image;
+}
+
+}  // namespace
+
+std::string PngPicture(const ScreenModel& screen) {
+  const std::vector<uint8_t> pixels = PicturePixels(screen);
+  png_image image = PictureImage(screen);
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
+  std::string png(size, '\0');
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr)) {
+    return {};
+  }
+  png.resize(size);
+  return png;
+}
+
+bool WritePngSnapshot(const ScreenModel& screen, const std::string& path, std::string& error) {
+  const std::vector<uint8_t> pixels = PicturePixels(screen);
+  png_image image = PictureImage(screen);
   if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) {
     error = image.message;
     return false;

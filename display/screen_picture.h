@@ -8,10 +8,11 @@
 
 namespace vantrel::display {
 
-// What one cell shows, as one character in UTF-8: ASCII text as it is; the character set's solid
-// block as the full block U+2588; any other glyph (the custom characters) by its dots reduced to
-// one braille character, each braille dot raised when any dot of its block is lit (blocks of two
-// dot rows by the left or right half of the columns); '?' for a code without a glyph.
+// What one cell shows, as one character in UTF-8: the character set's solid block as the full
+// block U+2588; a custom character by its dots reduced to one braille character, each braille
+// dot raised when any dot of its block is lit (blocks of two dot rows by the left or right half
+// of the columns); any other code as the nearest Unicode character to its pattern in the ROM
+// (RomText: ASCII as it is, "°" for A00's 223); '?' for a code without a glyph.
 std::string CellCharacter(const ScreenModel& screen, int row, int column);
 
 // The rows of the screen in a frame of ASCII lines, each cell one CellCharacter, every line
@@ -47,6 +48,9 @@ PixelPosition PngDotPosition(CellPosition cell, int dot_row, int dot_column);
 // black, dim ones when the display is dimmed (backlight off).
 // Returns false when the file cannot be written; error then says why.
 bool WritePngSnapshot(const ScreenModel& screen, const std::string& path, std::string& error);
+
+// The same picture as WritePngSnapshot's, as the bytes of a PNG file; empty if libpng fails.
+std::string PngPicture(const ScreenModel& screen);
 
 // Whether a snapshot can be written to path, checked at the start of a run rather than found
 // out at its end: its folder exists and takes new files, and a file already there may be

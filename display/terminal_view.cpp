@@ -99,6 +99,28 @@ std::string CustomCharacterLines(const ScreenModel& screen, const char* glass) {
 
 }  // namespace
 
+std::string StateLine(const DisplayModule& module) {
+  const ScreenModel& screen = module.Screen();
+  // Vacuum fluorescent dots light themselves: such glass has no backlight to tell of.
+  const std::string backlight =
+      screen.Characters().glass == Glass::kVfd
+          ? ""
+          : std::string(", backlight ") + (screen.BacklightOn() ? "on" : "off");
+  return "bytes " + std::to_string(module.BytesReceived()) + ", cursor " + CursorText(screen) +
+         backlight + (screen.DisplayOn() ? "" : ", display off");
+}
+
+std::vector<std::string> StatusLines(const DisplayModule& module, const std::string& line_status) {
+  std::vector<std::string> lines{line_status, StateLine(module), LastCommandsLine(module.Screen())};
+  std::string not_modelled;
+  for (const NotModelledKind& kind : module.Screen().NotModelled()) {
+    not_modelled.append(not_modelled.empty() ? "not modelled: " : ", ").append(kind.name);
+    if (kind.count > 1) not_modelled.append(" x").append(std::to_string(kind.count));
+  }
+  if (!not_modelled.empty()) lines.push_back(not_modelled);
+  return lines;
+}
+
 std::string TerminalPicture(const DisplayModule& module, const std::string& line_status,
                             const std::string& device, bool flash, int width) {
   const ScreenModel& screen = module.Screen();
@@ -129,13 +151,7 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& line
   }
   out += edge + kEndOfLine;
   out += line_status + kEndOfLine;
-  // Vacuum fluorescent dots light themselves: such glass has no backlight to tell of.
-  const std::string backlight =
-      screen.Characters().glass == Glass::kVfd
-          ? ""
-          : std::string(", backlight ") + (screen.BacklightOn() ? "on" : "off");
-  out += "bytes " + std::to_string(module.BytesReceived()) + ", cursor " + CursorText(screen) +
-         backlight + (screen.DisplayOn() ? "" : ", display off") + kEndOfLine;
+  out += StateLine(module) + kEndOfLine;
   out += LastCommandsLine(screen) + kEndOfLine;
   out += NotModelledLines(screen, width);
   out += CustomCharacterLines(screen, screen.BacklightOn() ? colours.lit : colours.dark);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "display_module.h"
 
@@ -17,6 +18,13 @@ namespace vantrel::display {
 // patterns are drawn at full size in half blocks.
 std::string TerminalPicture(const DisplayModule& module, const std::string& line_status,
                             const std::string& device, bool flash, int width);
+
+// "bytes 12, cursor row 1 col 3, underline, backlight on": what came and the module's state.
+std::string StateLine(const DisplayModule& module);
+
+// The status lines below the glass, unwrapped: line_status, StateLine, the last commands and,
+// when anything was not modelled, the list of it.
+std::vector<std::string> StatusLines(const DisplayModule& module, const std::string& line_status);
 
 // "vantrel display 20x4 on DEVICE", with the command set's name after the size when it is not
 // the default one.

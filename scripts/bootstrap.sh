@@ -4,7 +4,7 @@
 #   bootstrap.sh        everything: the tests, both Windows builds and their packages, the peers
 set -euo pipefail
 
-demo_packages=(build-essential cmake ninja-build pkg-config libcli11-dev libpng-dev)
+demo_packages=(build-essential cmake ninja-build pkg-config libcli11-dev libpng-dev libcpp-httplib-dev)
 test_packages=(
   python3 clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
   mingw-w64 wine wine64 fonts-wine xvfb xauth x11-utils imagemagick socat fonts-liberation2
@@ -13,6 +13,7 @@ test_packages=(
   llvm lld mono-mcs mono-runtime
   pybind11-dev python3-dev python3-pytest
   mosquitto mosquitto-clients libmosquitto-dev
+  chromium
   hyperfine
 )
 

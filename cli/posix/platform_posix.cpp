@@ -39,8 +39,8 @@ std::error_code AsErrno(std::error_code error) {
 
 std::string NoSuchDeviceHint(int port) {
   if (port == 0) return "";
-  return "hint: map the port to a device with " + PortVariable(port) +
-         "=/dev/ttyUSB0, or name the device with --device\n";
+  return "hint: vantrel ports shows the serial devices there are; map the port to one with " +
+         PortVariable(port) + "=/dev/ttyUSB0, or name it with --device\n";
 }
 
 std::string PermissionHintFor(const std::string& device) {

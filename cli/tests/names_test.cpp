@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "code_name_notes.h"
 #include "code_names.h"
 
 namespace vantrel::cli {
@@ -39,6 +40,69 @@ TEST(ListCodeNamesTest, FiltersBySubstringInAnyCase) {
       {"nothing like it", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(Lines(ListCodeNames(c.filter)), c.expected) << c.filter;
+}
+
+// The notes are a table beside the code-name table; a name added to one and not the other, or
+// out of order, would explain the wrong name.
+TEST(CodeNameNotesTest, ExplainEveryNameOfTheTableInItsOrder) {
+  ASSERT_EQ(CodeNameNotes().size(), CodeNameTable().size());
+  for (size_t i = 0; i < CodeNameTable().size(); ++i) {
+    EXPECT_EQ(CodeNameNotes()[i].name, CodeNameTable()[i].name) << i;
+    EXPECT_FALSE(CodeNameNotes()[i].phrase.empty()) << CodeNameTable()[i].name;
+  }
+}
+
+TEST(ExplainCodeNamesTest, GroupsByFamilyWithBytesAndPhrase) {
+  const std::vector<std::string> lines = Lines(ExplainCodeNames("", ""));
+  // A heading and a blank line between families, around the 116 names.
+  ASSERT_EQ(lines.size(), CodeNameTable().size() + 4 + 3);
+  EXPECT_EQ(lines[0], "ASCII control characters, the bytes 0 to 31 (--family ascii):");
+  EXPECT_EQ(lines[1], "  NUL                    0              null");
+  EXPECT_EQ(lines.back(),
+            "  QDB_LINE4              254 212        cursor to row 4 of a 20x4 (address 84)");
+}
+
+TEST(ExplainCodeNamesTest, KeepsTheNamesOfAFamilyWhoseNameOrPhraseContainsTheFilter) {
+  struct Case {
+    std::string filter;
+    std::string family;
+    std::vector<std::string> expected;
+  };
+  const std::string hd44780 =
+      "HD44780 modules: 254 and an instruction, QDA_ and QDB_ alike (--family hd44780):";
+  const Case cases[] = {
+      {"qda_line2",
+       "",
+       {hd44780, "  QDA_LINE2              254 192        cursor to row 2 (address 64)"}},
+      {"BACKLIGHT",
+       "character",
+       {"Serial character displays (LCD and VFD): single-byte commands (--family character):",
+        "  BL_ON                  14             backlight on",
+        "  BL_OFF                 15             backlight off",
+        "  BACKLIGHT_ON           14             backlight on",
+        "  BACKLIGHT_OFF          15             backlight off"}},
+      {"blinking",
+       "",
+       {"Serial character displays (LCD and VFD): single-byte commands (--family character):",
+        "  BK_CURSOR              6              blinking block cursor", "", hd44780,
+        "  QDA_BLOCK_CURSOR       254 13         display on, blinking block cursor",
+        "  QDB_BLOCK_CURSOR       254 13         display on, blinking block cursor"}},
+      {"blinking", "graphic", {}},
+      {"", "nothing", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Lines(ExplainCodeNames(c.filter, c.family)), c.expected) << c.filter << c.family;
+  }
+}
+
+TEST(RunNamesTest, ThePlainFormAndTheMissReportedWithItsFamily) {
+  std::ostringstream out, err;
+  EXPECT_EQ(RunNames({.filter = "cls", .plain = true}, out, err), ExitStatus::kOk);
+  EXPECT_EQ(out.str(), ListCodeNames("cls"));
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunNames({.filter = "zzz", .family = "ascii"}, out2, err2), ExitStatus::kFailure);
+  EXPECT_EQ(out2.str(), "");
+  EXPECT_EQ(err2.str(), "vantrel: no code name of ascii or what it does contains \"zzz\"\n");
 }
 
 TEST(SpecialFormsHelpTest, ExplainsEachFormOnOneLine) {

@@ -16,11 +16,11 @@ namespace {
 constexpr CommandSet kCommandSets[] = {
     {.name = "vantrel",
      .summary = "single-byte commands of serial character displays, HD44780 instructions after 254",
-     .characters = {.first_custom_code = 128},
+     .characters = {.first_custom_code = 128, .rom = CharacterRom::kHd44780A00},
      .make_parser = MakeVantrelParser},
     {.name = "mtxorb",
      .summary = "Matrix Orbital LCD series (LCDd driver MtxOrb, Type=lcd): commands after 254",
-     .characters = {.first_custom_code = 0, .solid_block = 255},
+     .characters = {.first_custom_code = 0, .solid_block = 255, .rom = CharacterRom::kHd44780A00},
      .make_parser = MakeMatrixOrbitalParser},
     {.name = "cfontz",
      .summary = "Crystalfontz CFA632/CFA634 (LCDd driver CFontz): control codes 0-31, 6-dot cells",

@@ -2,8 +2,18 @@
 
 namespace vantrel::display {
 
-DisplayModule::DisplayModule(ModuleSize size, const CommandSet& command_set)
-    : screen_(size, command_set.characters),
+namespace {
+
+CharacterSet WithRom(CharacterSet characters, std::optional<CharacterRom> rom) {
+  if (rom && IsHd44780Rom(characters.rom)) characters.rom = *rom;
+  return characters;
+}
+
+}  // namespace
+
+DisplayModule::DisplayModule(ModuleSize size, const CommandSet& command_set,
+                             std::optional<CharacterRom> rom)
+    : screen_(size, WithRom(command_set.characters, rom)),
       command_set_(&command_set),
       parser_(command_set.make_parser(screen_)) {}
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "command_set.h"
@@ -15,7 +16,10 @@ namespace vantrel::display {
 // set does with the bytes (vantrel_commands.cpp for the default one).
 class DisplayModule {
  public:
-  explicit DisplayModule(ModuleSize size = {}, const CommandSet& command_set = DefaultCommandSet());
+  // rom, when given, is the HD44780 ROM of a set built on that controller (command sets whose
+  // characters name an HD44780 ROM); the other sets keep their own.
+  explicit DisplayModule(ModuleSize size = {}, const CommandSet& command_set = DefaultCommandSet(),
+                         std::optional<CharacterRom> rom = std::nullopt);
 
   void Feed(std::string_view bytes);
   void Feed(uint8_t byte);

@@ -311,7 +311,7 @@ std::optional<int> ScreenModel::CustomIndexOf(uint8_t code) const {
 std::optional<DotRows> ScreenModel::GlyphOf(uint8_t code) const {
   if (const auto custom = CustomIndexOf(code)) return CustomCharacter(*custom);
   if (code == characters_.solid_block) return kSolidBlock;
-  return BuiltInGlyph(code);
+  return RomGlyph(characters_.rom, code);
 }
 
 void ScreenModel::NoteCommand(std::string name) {

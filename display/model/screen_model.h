@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "character_rom.h"
 #include "dot_font.h"
 
 namespace vantrel::display {
@@ -49,9 +50,11 @@ struct CharacterSet {
   // after it.
   uint8_t first_custom_code = 128;
   int custom_count = 8;
-  // The code of the generator's solid block, if it has one. Other codes outside 32..126 have no
-  // glyph here: they are drawn as a hollow box and listed as not modelled.
+  // The code of the firmware's solid block, if it has one; it stands before the ROM.
   std::optional<uint8_t> solid_block = std::nullopt;
+  // The character generator of the other codes. Codes it has no pattern for are drawn as a
+  // hollow box and listed as not modelled.
+  CharacterRom rom = CharacterRom::kAscii;
   // Dots across a cell: 5, or 6 on glass without gaps between the cells, where the first dot
   // column is the gap that the built-in font leaves dark and custom patterns may light.
   int cell_width = 5;
@@ -88,7 +91,8 @@ class ScreenModel {
   const CharacterSet& Characters() const { return characters_; }
   // The character code shown in a cell (after display shift), or 32 when the display is off.
   uint8_t CodeAt(int row, int column) const;
-  // A row as text: characters 32..126 as they are, custom characters as '*', other codes '?'.
+  // A row as text: characters 32..126 as they are, custom characters as '*', other codes '?'
+  // (whatever the ROM shows for them).
   std::string RowText(int row) const;
   // The cursor's cell on the glass, or nothing when it stands at an address that is not shown.
   std::optional<CellPosition> Cursor() const;

@@ -17,8 +17,8 @@
 // modelled). After a CGRAM address instruction (254, 64..127) every byte but 254 is pattern data,
 // as on the controller, until a DDRAM address, clear or home instruction; this lets rows such as
 // 12 or 4 be written without clearing the screen or hiding the cursor.
-// Bytes 136..255 are characters of the controller's upper half that this module has no glyph
-// for: they are written like any character, drawn as a hollow box and listed as "glyph N".
+// Bytes 136..255 are characters of the controller's upper half, drawn from its character ROM
+// (A00 unless another is chosen, character_rom.h).
 #include "command_set.h"
 
 namespace vantrel::display {

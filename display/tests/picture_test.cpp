@@ -43,14 +43,15 @@ TEST_F(DisplayPictureTest, TextSnapshotFramesTheRows) {
 }
 
 // Each cell is one character of what the set shows: the solid block as the full block, a custom
-// character by its dots in braille, a code without a glyph as '?'.
+// character by its dots in braille, a code of the ROM as its nearest Unicode character (0xC8 in
+// A00 is the katakana ne), a code without a glyph as '?'.
 TEST_F(DisplayPictureTest, TextSnapshotWritesEveryCharacterTheSetShows) {
   DisplayModule module({16, 2}, *FindCommandSet("mtxorb"));
   // Pattern 1: the left dot column, braille dots 1, 2, 3 and 7.
-  module.Feed(std::string("\xfeN\x01\x10\x10\x10\x10\x10\x10\x10\x10", 11) + "a\xff\x01\xc8");
+  module.Feed(std::string("\xfeN\x01\x10\x10\x10\x10\x10\x10\x10\x10", 11) + "a\xff\x01\xc8\x09");
   const std::string expected =
       "+----------------+\n"
-      "|a\u2588\u2847?            |\n"
+      "|a\u2588\u2847\uFF88?           |\n"
       "|                |\n"
       "+----------------+\n";
   EXPECT_EQ(TextSnapshot(module.Screen()), expected);
@@ -65,13 +66,15 @@ TEST(DisplayCellDotsTest, CharactersCursorsAndCustomPatterns) {
     DotRows expected = {};
     std::string_view command_set = "vantrel";
   };
-  const DotRows kA{0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x00};
+  // The letter as the HD44780's ROM draws it, and as this program's own font for the others.
+  const DotRows kA{0x0E, 0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x00};
+  const DotRows kOwnA{0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x00};
   const DotRows kHollowBox{0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0};
   const Case cases[] = {
       {.name = "built-in glyph", .input = "A", .expected = kA},
       {.name = "underline cursor in the eighth row",
        .input = std::string("A\x05\x01", 3),
-       .expected = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x1F}},
+       .expected = {0x0E, 0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x1F}},
       {.name = "blinking block lights the cell",
        .input = std::string("A\x06\x01", 3),
        .expected = {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}},
@@ -81,7 +84,13 @@ TEST(DisplayCellDotsTest, CharactersCursorsAndCustomPatterns) {
       {.name = "custom character from CGRAM",
        .input = "\xfe\x40\x01\x02\x03\x04\x05\x06\x07\x08\xfe\x80\x80",
        .expected = {1, 2, 3, 4, 5, 6, 7, 8}},
-      {.name = "no glyph shows a hollow box", .input = "\xc8", .expected = kHollowBox},
+      {.name = "no glyph shows a hollow box",
+       .input = "\x09",
+       .expected = kHollowBox,
+       .command_set = "mtxorb"},
+      {.name = "the degree sign of the A00 ROM",
+       .input = "\xdf",
+       .expected = {0x1C, 0x14, 0x1C, 0x00, 0x00, 0x00, 0x00, 0x00}},
       {.name = "display off shows nothing", .input = std::string("A\x05\x01\xfe\x08", 5)},
       {.name = "custom character at code 0",
        .input = std::string("\xfeN\x00\x01\x02\x03\x04\x05\x06\x07\x08\x00", 12),
@@ -95,7 +104,10 @@ TEST(DisplayCellDotsTest, CharactersCursorsAndCustomPatterns) {
        .input = std::string("\x19\x00\x3f\x21\x21\x21\x21\x21\x3f\x00\x80", 11),
        .expected = {0x3F, 0x21, 0x21, 0x21, 0x21, 0x21, 0x3F, 0},
        .command_set = "cfontz"},
-      {.name = "the font right of the gap", .input = "A", .expected = kA, .command_set = "cfontz"},
+      {.name = "the font right of the gap",
+       .input = "A",
+       .expected = kOwnA,
+       .command_set = "cfontz"},
       {.name = "underline across six dots",
        .input = std::string("A\x05\x01", 3),
        .expected = {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11, 0x3F},
@@ -109,6 +121,31 @@ TEST(DisplayCellDotsTest, CharactersCursorsAndCustomPatterns) {
     DisplayModule module({20, 4}, *FindCommandSet(c.command_set));
     module.Feed(c.input);
     EXPECT_EQ(CellDots(module.Screen(), 0, c.column), c.expected) << c.name;
+  }
+}
+
+// The most common status text there is, in every picture: the degree sign is A00's 223, and the
+// European ROM has it at 176.
+TEST_F(DisplayPictureTest, TheDegreeSignShowsInTheTextAndThePng) {
+  DisplayModule japanese({16, 2});
+  japanese.Feed(
+      "21\xdf"
+      "C");
+  DisplayModule european({16, 2}, DefaultCommandSet(), CharacterRom::kHd44780A02);
+  european.Feed(
+      "21\xb0"
+      "C \xdf");
+  EXPECT_EQ(TextSnapshot(japanese.Screen()).substr(19, 6), "|21\u00b0C");
+  EXPECT_EQ(TextSnapshot(european.Screen()).substr(19, 9), "|21\u00b0C \u00df");
+  EXPECT_TRUE(japanese.Screen().NotModelled().empty());
+
+  const Image image = ReadPng(Snapshot(japanese, "degree.png"));
+  const char* const kDegree[] = {"###..", "#.#..", "###..", ".....",
+                                 ".....", ".....", ".....", "....."};
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(DotLit(image, {0, 2}, y, x), kDegree[y][x] == '#') << "dot " << y << "," << x;
+    }
   }
 }
 

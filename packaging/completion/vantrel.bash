@@ -1,6 +1,6 @@
 # bash completion for vantrel                                          -*- shell-script -*-
 #
-# Subcommands and options come from the program's own help, and code names from `vantrel names`,
+# Subcommands and options come from the program's own help, and code names from `vantrel names --plain`,
 # so that the completion offers what the installed program takes.
 
 # The words of one section of a help text ("Subcommands:", "Options:"): the first of each line.
@@ -21,7 +21,7 @@ _vantrel_options() {
 
 _vantrel_code_names() {
     # The names come first, one a line, until the first empty line.
-    "$1" names 2>/dev/null | awk '!NF { exit } { print $1 }'
+    "$1" names --plain 2>/dev/null | awk '!NF { exit } { print $1 }'
 }
 
 # Where the devices are, and where the kernel lists the consoles it writes to ("tty0 ttyS0"). The
@@ -50,15 +50,10 @@ _vantrel_serial_devices() {
     done
 }
 
-# The port numbers, less one whose device is by default (no VANTREL_COMn) the console.
+# The port numbers, all of them: a port whose default device is the console is still a port, which
+# VANTREL_COMn may map (the program refuses the console itself, saying why).
 _vantrel_ports() {
-    local port variable
-    for port in 1 2 3 4 5 6 7 8; do
-        variable=VANTREL_COM$port
-        [[ -z ${!variable-} ]] && _vantrel_is_console "$_vantrel_device_folder/ttyS$((port - 1))" &&
-            continue
-        printf '%s\n' "$port"
-    done
+    printf '%s\n' 1 2 3 4 5 6 7 8
 }
 
 _vantrel() {

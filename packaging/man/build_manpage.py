@@ -31,9 +31,9 @@ def versions(header):
 
 
 def code_names(vantrel):
-    # The names alone, without the note on the other items that follows a blank line: the page
+    # The names by family, without the note on the other items that follows them: the page
     # describes those in its own words.
-    return program_output([vantrel, "names"]).split("\n\n")[0].rstrip("\n")
+    return program_output([vantrel, "names"]).split("\nBesides names")[0].rstrip("\n")
 
 
 def exit_status_table(vantrel):
@@ -43,7 +43,9 @@ def exit_status_table(vantrel):
     for line in lines[start:]:
         if not line.strip():
             break
-        table.append(line.strip())
+        # The help indents the table by two; a wrapped line keeps the rest of its indent, which
+        # lines it up under the text of its status.
+        table.append(line[2:].rstrip() if line.startswith("  ") else line.strip())
     return "\n".join(table)
 
 

@@ -64,10 +64,10 @@ check "send" no vantrel help s
 check "-h --help -V --version" no vantrel -
 check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after --trace --follow --watch --drop-newline --reconnect --every-piece --from-start" no vantrel send -
 check "-h --help -f --file -o --output --raw --strict" no vantrel translate -
-check "--help --size --protocol --rate --no-pace --link --group --mode --snapshot --trace --exit-after-idle" no vantrel display --
-# The console is never offered: not as a device, nor as the port whose default device it is,
-# unless a port maps it on purpose.
-check "1 3 4 5 6 7 8" no vantrel send -p ''
+check "--help --size --protocol --rom --rate --no-pace --link --group --mode --snapshot --trace --web --exit-after-idle" no vantrel display --
+# The console is never offered as a device, but the port whose default device it is stays a port
+# number, mapped or not.
+check "1 2 3 4 5 6 7 8" no vantrel send -p ''
 VANTREL_COM2=$tmp/dev/ttyS1 check "1 2 3 4 5 6 7 8" no vantrel send -p ''
 check "$tmp/dev/ttyS0 $tmp/dev/ttyUSB0 $tmp/dev/serial/by-id/usb-adapter" no vantrel send --device ''
 echo "tty0" >"$tmp/consoles"

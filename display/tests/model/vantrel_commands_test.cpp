@@ -234,11 +234,10 @@ TEST(DisplayVantrelTest, CommandsNotModelled) {
        .input = Bytes({127}),
        .cursor = {0, 0},
        .not_modelled = {{"byte 127", 1}}},
-      {.name = "upper half without a glyph",
+      {.name = "upper half from the character ROM, nothing listed",
        .input = Bytes({200}) + "a",
        .rows = {"?a"},
-       .cursor = {0, 2},
-       .not_modelled = {{"glyph 200", 1}}},
+       .cursor = {0, 2}},
   };
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
