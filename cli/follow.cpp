@@ -16,6 +16,7 @@
 
 #include "chunked_writer.h"
 #include "followed_input.h"
+#include "held_port.h"
 #include "item_check.h"
 #include "network/network_address.h"
 #include "piece_splitter.h"
@@ -30,105 +31,6 @@ namespace vantrel::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Whether a port that failed so may come back: its device gone or not there (yet), its server
-// unreachable, busy with another client, or frozen (a write that timed out, a server that
-// accepts the connection but does not answer).
-bool MayComeBack(ExitStatus status, std::error_code error) {
-  return status == ExitStatus::kNoSuchDevice || status == ExitStatus::kDeviceGone ||
-         status == ExitStatus::kNoConnection || status == ExitStatus::kBusy ||
-         status == ExitStatus::kWriteTimedOut ||
-         (error.category() == NetworkCategory() &&
-          error.value() == static_cast<int>(NetworkError::kNoReply));
-}
-
-// The port of a followed send: opened when the run starts, and with --reconnect opened again
-// whenever it has gone.
-class HeldPort {
- public:
-  HeldPort(const SendRequest& request, PortLabel label, const WriteOptions& options,
-           std::ostream& err)
-      : request_(request), label_(std::move(label)), options_(options), err_(err) {}
-
-  // Opens the port; with --reconnect a port that may come back is waited for, with a message
-  // when the wait starts (unless announced already) and when it ends. Nothing once open or at a
-  // stop signal; otherwise the failure, reported.
-  std::optional<ExitStatus> Open(bool announced = false) {
-    // Once for the run: a reopened port goes on in the same trace.
-    if (!trace_started_) {
-      if (const std::optional<Failure> failure = StartTrace(channel_, request_.target.trace)) {
-        return Report(*failure, err_);
-      }
-      trace_started_ = true;
-    }
-    auto wait = kFirstReopenWait;
-    for (;;) {
-      const std::optional<Failure> failure =
-          OpenWithSettings(channel_, label_, static_cast<uint32_t>(request_.target.baud_rate));
-      if (!failure) {
-        if (announced) err_ << "vantrel: " << Describe(label_) << ": open again\n";
-        return std::nullopt;
-      }
-      if (options_.Stopped()) return std::nullopt;
-      if (!request_.follow.reconnect || !MayComeBack(failure->status, channel_.LastError())) {
-        return Report(*failure, err_);
-      }
-      if (!announced) {
-        Report(*failure, err_);
-        err_ << "vantrel: " << Describe(label_) << ": waiting for it to come back\n";
-        announced = true;
-      }
-      wait_(Clock::now() + wait);
-      if (options_.Stopped()) return std::nullopt;
-      wait = std::min(wait * 2, kLongestReopenWait);
-    }
-  }
-
-  // Sends one piece. Nothing once the device has taken it all, or at a stop signal; otherwise
-  // the status the run ends with, reported. With --reconnect a port that went away is reported
-  // with what it took of the piece (the rest of the piece is not sent), waited for and opened
-  // again, and the run goes on with the next piece.
-  std::optional<ExitStatus> Send(std::string_view bytes) {
-    ChunkedWriter writer(channel_, bytes, static_cast<uint32_t>(request_.target.baud_rate),
-                         options_, err_);
-    const bool ok = writer.Run();
-    written_ += writer.written();
-    if (ok || options_.Stopped()) return std::nullopt;
-    const std::error_code error = channel_.LastError();
-    const Failure failure = WriteFailure(label_, error, writer.written(), bytes.size());
-    channel_.Close();
-    if (!request_.follow.reconnect || !MayComeBack(failure.status, error)) {
-      return Report(failure, err_);
-    }
-    Report(failure, err_);
-    err_ << "vantrel: " << Describe(label_)
-         << ": the rest of that piece is not sent; waiting for it to come back\n";
-    return Open(true);
-  }
-
-  // Closes the port; the close waits until the device has taken what was written.
-  std::optional<ExitStatus> Close(size_t total) {
-    if (channel_.Close() || options_.Stopped()) return std::nullopt;
-    return Report(WriteFailure(label_, channel_.LastError(), written_, total), err_);
-  }
-
-  SerialChannel& channel() { return channel_; }
-  size_t written() const { return written_; }
-
-  // What the waits between attempts to open the port do until the time given (by default,
-  // sleep until then or a stop signal).
-  void SetWait(std::function<void(Clock::time_point)> wait) { wait_ = std::move(wait); }
-
- private:
-  const SendRequest& request_;
-  const PortLabel label_;
-  const WriteOptions& options_;
-  std::ostream& err_;
-  SerialChannel channel_;
-  bool trace_started_ = false;
-  size_t written_ = 0;
-  std::function<void(Clock::time_point)> wait_ = SleepUnlessStopped;
-};
 
 // When nothing waits to be sent, or only the start of a code, which waits for its end.
 constexpr Clock::time_point kNothingWaits = Clock::time_point::max();
@@ -314,7 +216,7 @@ ExitStatus RunWatch(const SendRequest& request, std::ostream& err) {
   };
   // While the port is away the file is still read, so that the screen sent at its return is the
   // newest.
-  port.SetWait([&](Clock::time_point until) { watch(until, false); });
+  port.SetWait([&](Clock::duration wait) { watch(Clock::now() + wait, false); });
   if (const std::optional<ExitStatus> failed = port.Open()) return *failed;
   for (;;) {
     if (options.Stopped()) break;
@@ -383,7 +285,8 @@ ExitStatus RunFollow(const SendRequest& request, std::ostream& err) {
   std::deque<std::string> held;
   size_t stale = 0;
   std::optional<FollowedInput::Event> input_ended;  // kEnd or kFailed, met while the port was away
-  port.SetWait([&](Clock::time_point until) {
+  port.SetWait([&](Clock::duration wait) {
+    const Clock::time_point until = Clock::now() + wait;
     while (!input_ended && !options.Stopped() && Clock::now() < until) {
       const FollowedInput::Event event = source.ReadOnce(
           until,
