@@ -13,6 +13,7 @@
 
 #include "display_session.h"
 #include "serial_line.h"
+#include "trace_file.h"
 
 namespace vantrel::display {
 namespace {
@@ -135,11 +136,7 @@ void AddDisplayOptions(CLI::App& app) {
                  "Append to FILE each piece of bytes the module takes, with its time and every "
                  "byte in hex and text, and what it did: the commands recognised, the text drawn")
       ->option_text("FILE")
-      ->check(
-          [](const std::string& path) {
-            return path.empty() ? "FILE names the trace file, not \"\"" : std::string();
-          },
-          "");
+      ->check(TracePathProblem, "");
   app.add_option("--exit-after-idle", options->exit_after_idle_seconds,
                  "Exit SECONDS after the last byte (or after the start while none came)")
       ->option_text("SECONDS")
