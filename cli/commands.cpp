@@ -19,6 +19,7 @@
 #include "pacing.h"
 #include "platform.h"
 #include "send.h"
+#include "trace_file.h"
 #include "translate.h"
 #include "usage_message.h"
 
@@ -41,6 +42,9 @@ void AddTextOptions(CLI::App* command, CommandText& text) {
   command->get_option("TEXT")->excludes("--file");
 }
 
+// The options' checks are functions that say what is wrong with a text, or "" when it is right,
+// as CLI11 takes them: named checks (DeviceProblem, TracePathProblem) or a parser's (Checked).
+
 // A check for CLI11 from a parser that says what is wrong: the parser's message, or "" when
 // the text parses.
 template <typename Parsed>
@@ -50,6 +54,13 @@ std::function<std::string(const std::string&)> Checked(
     std::string error;
     return parse(text, error) ? std::string() : error;
   };
+}
+
+// What is wrong with --device's text, or "": an empty name would leave the send to the default
+// port.
+std::string DeviceProblem(const std::string& device) {
+  return device.empty() ? "PATH|URL names a device file or a network address, not \"\""
+                        : std::string();
 }
 
 void AddStrictFlag(CLI::App* command, CommandText& text) {
@@ -141,13 +152,7 @@ void AddSendCommand(CLI::App& app) {
                    "Write to this device instead of a port: a device file, or a port served\n"
                    "over the network, rfc2217://HOST:PORT or tcp://HOST:PORT")
       ->type_name("PATH|URL")
-      ->check(
-          [](const std::string& device) {
-            // An empty name would leave the send to the default port.
-            return device.empty() ? "PATH|URL names a device file or a network address, not \"\""
-                                  : std::string();
-          },
-          "")
+      ->check(DeviceProblem, "")
       ->excludes("--port");
   command->add_flag("--raw", request->text.raw,
                     "Write the text unchanged, without translating codes");
@@ -171,11 +176,7 @@ void AddSendCommand(CLI::App& app) {
                    "byte in hex and text) and close with its time and outcome, and a network\n"
                    "port's Telnet and RFC 2217 conversation; flushed at every event")
       ->type_name("FILE")
-      ->check(
-          [](const std::string& file) {
-            return file.empty() ? "FILE names the trace file, not \"\"" : std::string();
-          },
-          "");
+      ->check(TracePathProblem, "");
   AddFollowOptions(command, *request);
   // One line each, which the help breaks to its width.
   command->footer(PortMappingHelp() +

@@ -215,7 +215,7 @@ ExitStatus RunWatch(const SendRequest& request, std::ostream& err) {
   };
   // While the port is away the file is still read, so that the screen sent at its return is the
   // newest.
-  port.SetWait([&](Clock::time_point until) { watch(until, false); });
+  port.SetWait([&](Clock::duration wait) { watch(Clock::now() + wait, false); });
   if (const std::optional<ExitStatus> failed = port.Open()) return *failed;
   for (;;) {
     if (options.Stopped()) break;
@@ -284,7 +284,8 @@ ExitStatus RunFollow(const SendRequest& request, std::ostream& err) {
   std::deque<std::string> held;
   size_t stale = 0;
   std::optional<FollowedInput::Event> input_ended;  // kEnd or kFailed, met while the port was away
-  port.SetWait([&](Clock::time_point until) {
+  port.SetWait([&](Clock::duration wait) {
+    const Clock::time_point until = Clock::now() + wait;
     while (!input_ended && !options.Stopped() && Clock::now() < until) {
       const FollowedInput::Event event = source.ReadOnce(
           until,

@@ -15,9 +15,6 @@ namespace vantrel::cli {
 // How long what has come without a newline waits before it is sent, whether the input pauses or
 // goes on (a screen redrawn without newlines goes as it comes).
 inline constexpr std::chrono::milliseconds kFollowPause{50};
-// The waits between attempts to open a port that has gone: the first, doubled up to the last.
-inline constexpr std::chrono::milliseconds kFirstReopenWait{100};
-inline constexpr std::chrono::milliseconds kLongestReopenWait{5000};
 
 // Follows the request's input (standard input, which ends the run at its end, or -f FILE, which
 // is followed as it grows) and sends it to the request's target until the input ends (status

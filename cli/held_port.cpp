@@ -25,7 +25,7 @@ HeldPort::HeldPort(const SendRequest& request, PortLabel label, const WriteOptio
       label_(std::move(label)),
       options_(options),
       err_(err),
-      wait_(SleepUnlessStopped) {}
+      wait_([](Clock::duration wait) { SleepUnlessStopped(Clock::now() + wait); }) {}
 
 ExitStatus HeldPort::Fail(const Failure& failure) {
   last_failure_ = failure;
@@ -61,7 +61,7 @@ std::optional<ExitStatus> HeldPort::Open(bool announced) {
       Tell(HeldPortState::kWaiting, failure->message);
       announced = true;
     }
-    wait_(Clock::now() + wait);
+    wait_(wait);
     if (options_.Stopped()) return std::nullopt;
     wait = std::min(wait * 2, kLongestReopenWait);
   }

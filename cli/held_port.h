@@ -1,5 +1,6 @@
-// The port of a followed send, and of each display a bridge serves: opened once and held, and
-// with --reconnect opened again whenever it has gone, while the newest text waits.
+// The port of a followed send (`vantrel send --follow` or `--watch`), and of each display a bridge
+// serves: opened once and held, and with --reconnect opened again whenever it has gone, the waits
+// between the attempts backing off from kFirstReopenWait to kLongestReopenWait.
 #pragma once
 
 #include <chrono>
@@ -26,9 +27,14 @@ bool MayComeBack(ExitStatus status, std::error_code error);
 // What a held port is doing, for a caller that shows it (the bridge's status of each display).
 enum class HeldPortState { kOpen, kWaiting, kFailed };
 
+// The waits between attempts to open a port that has gone: the first, doubled up to the last.
+inline constexpr std::chrono::milliseconds kFirstReopenWait{100};
+inline constexpr std::chrono::milliseconds kLongestReopenWait{5000};
+
 // The port of a followed send: opened when the run starts, and with --reconnect opened again
-// whenever it has gone. The request, options and err must outlive it; one thread uses it, apart
-// from channel().Interrupt().
+// whenever it has gone. The request, options and err must outlive it; label names the device
+// that request's target resolved to (ResolveTarget). One thread uses it, apart from
+// channel().Interrupt().
 class HeldPort {
  public:
   using Clock = std::chrono::steady_clock;
@@ -37,8 +43,9 @@ class HeldPort {
            std::ostream& err);
 
   // Opens the port; with --reconnect a port that may come back is waited for, with a message
-  // when the wait starts (unless announced already) and when it ends. Nothing once open or at a
-  // stop signal; otherwise the failure, reported.
+  // when the wait starts (unless announced already) and when it ends. The first wait between
+  // two attempts is kFirstReopenWait at each call, every further one twice the one before, up to
+  // kLongestReopenWait. Nothing once open or at a stop signal; otherwise the failure, reported.
   std::optional<ExitStatus> Open(bool announced = false);
 
   // Sends one piece. Nothing once the device has taken it all, or at a stop signal; otherwise
@@ -55,9 +62,9 @@ class HeldPort {
   // The last failure met, whether the run went on after it or not; none before the first.
   const std::optional<Failure>& last_failure() const { return last_failure_; }
 
-  // What the waits between attempts to open the port do until the time given (by default,
-  // sleep until then or a stop signal).
-  void SetWait(std::function<void(Clock::time_point)> wait) { wait_ = std::move(wait); }
+  // What the waits between attempts to open the port do for the time given (by default, sleep
+  // that long or until a stop signal).
+  void SetWait(std::function<void(Clock::duration)> wait) { wait_ = std::move(wait); }
   // Called as the port opens, starts to be waited for, or fails for good, with the failure's
   // message for the last two.
   void SetStateListener(std::function<void(HeldPortState, const std::string&)> listener) {
@@ -78,7 +85,7 @@ class HeldPort {
   bool trace_started_ = false;
   size_t written_ = 0;
   std::optional<Failure> last_failure_;
-  std::function<void(Clock::time_point)> wait_;
+  std::function<void(Clock::duration)> wait_;
   std::function<void(HeldPortState, const std::string&)> listener_;
 };
 

@@ -42,36 +42,12 @@ bool ShowsProgress(size_t count, int baud_rate, const Pacing& pacing) {
 // a signal stops says on err how many bytes went, closes the port and returns StatusAfterSignal.
 ExitStatus SendBytes(const SendTarget& target, std::string_view bytes, const WriteOptions& options,
                      std::ostream& err) {
-  PortLabel label;
-  if (const std::optional<Failure> refused = ResolveTarget(target, label)) {
-    return Report(*refused, err);
-  }
-  SerialChannel channel;
-  if (const std::optional<Failure> failure = StartTrace(channel, target.trace)) {
-    return Report(*failure, err);
-  }
-  // From here on a stop signal ends whatever the channel waits for: the open, a setting, a write
-  // or the close.
-  const ChannelStop channel_stop(channel);
-  if (const std::optional<Failure> failure =
-          OpenWithSettings(channel, label, static_cast<uint32_t>(target.baud_rate))) {
-    if (options.Stopped()) return ReportStop(0, bytes.size(), options, err);
-    return Report(*failure, err);
-  }
-
-  ChunkedWriter writer(channel, bytes, static_cast<uint32_t>(target.baud_rate), options, err);
+  SendPort port(target, options, err);
+  if (const std::optional<ExitStatus> failed = port.Open(bytes.size())) return *failed;
+  ChunkedWriter writer(port.channel(), bytes, static_cast<uint32_t>(target.baud_rate), options,
+                       err);
   const bool ok = writer.Run();
-  const std::error_code write_error = channel.LastError();
-  // A network port's close waits for the server's last confirmation, which may not come.
-  const bool closed = channel.Close();
-  // A stop ends the write in progress as a failure (the channel's interrupt): it is reported as
-  // the stop it is.
-  if (options.Stopped()) return ReportStop(writer.written(), bytes.size(), options, err);
-  if (!ok) return Report(WriteFailure(label, write_error, writer.written(), bytes.size()), err);
-  if (!closed) {
-    return Report(WriteFailure(label, channel.LastError(), writer.written(), bytes.size()), err);
-  }
-  return ExitStatus::kOk;
+  return port.Finish(ok, writer.written(), bytes.size());
 }
 
 // A text streamed to the port is read this much at a time: memory stays a few blocks whatever
@@ -143,37 +119,20 @@ class StreamedSend {
     if (const int error = ReadBlock()) return ReadFailure(error);
     if (options_.Stopped()) return ReportStop(0, Total(), options_, err_);
 
-    PortLabel label;
-    if (const std::optional<Failure> refused = ResolveTarget(request_.target, label)) {
-      return Report(*refused, err_);
-    }
-    SerialChannel channel;
-    if (const std::optional<Failure> failure = StartTrace(channel, request_.target.trace)) {
-      return Report(*failure, err_);
-    }
-    const ChannelStop channel_stop(channel);
-    if (const std::optional<Failure> failure =
-            OpenWithSettings(channel, label, static_cast<uint32_t>(request_.target.baud_rate))) {
-      if (options_.Stopped()) return ReportStop(0, Total(), options_, err_);
-      return Report(*failure, err_);
-    }
+    SendPort port(request_.target, options_, err_);
+    if (const std::optional<ExitStatus> failed = port.Open(Total())) return *failed;
     bool ok = true;
     int read_error = 0;
     while (ok && !options_.Stopped()) {
       const size_t ready = Prepare();
-      ok = Write(channel, ready);
+      ok = Write(port.channel(), ready);
       if (!ok || ended_) break;
       read_error = ReadBlock();
       if (read_error != 0) break;
     }
-    const std::error_code write_error = channel.LastError();
-    const bool closed = channel.Close();
     if (!request_.text.raw) warnings_.Finish();
-    if (options_.Stopped()) return ReportStop(written_, Total(), options_, err_);
-    if (!ok) return Report(WriteFailure(label, write_error, written_, Total()), err_);
-    if (read_error != 0) return ReadFailure(read_error);
-    if (!closed) return Report(WriteFailure(label, channel.LastError(), written_, Total()), err_);
-    return ExitStatus::kOk;
+    return port.Finish(ok, written_, Total(),
+                       read_error != 0 ? std::optional(ReadFailureOf(read_error)) : std::nullopt);
   }
 
  private:
@@ -241,10 +200,11 @@ class StreamedSend {
     return {request_.text.raw ? read_ : produced_, false};
   }
 
-  ExitStatus ReadFailure(int error) {
-    err_ << "vantrel: " << input_name_ << ": cannot read: " << std::strerror(error) << "\n";
-    return ExitStatus::kFailure;
+  Failure ReadFailureOf(int error) const {
+    return {ExitStatus::kFailure, input_name_ + ": cannot read: " + std::strerror(error) + "\n"};
   }
+
+  ExitStatus ReadFailure(int error) { return Report(ReadFailureOf(error), err_); }
 
   static constexpr size_t kUnknown = SIZE_MAX;
 

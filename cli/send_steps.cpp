@@ -90,6 +90,38 @@ Pacing PacingFor(const SendRequest& request, std::string_view text) {
   return pacing;
 }
 
+std::optional<ExitStatus> SendPort::Open(ByteTotal total) {
+  if (const std::optional<Failure> refused = ResolveTarget(target_, label_)) {
+    return Report(*refused, err_);
+  }
+  if (const std::optional<Failure> failure = StartTrace(channel_, target_.trace)) {
+    return Report(*failure, err_);
+  }
+  // From here on a stop signal ends whatever the channel waits for: the open, a setting, a write
+  // or the close.
+  channel_stop_.emplace(channel_);
+  if (const std::optional<Failure> failure =
+          OpenWithSettings(channel_, label_, static_cast<uint32_t>(target_.baud_rate))) {
+    if (options_.Stopped()) return ReportStop(0, total, options_, err_);
+    return Report(*failure, err_);
+  }
+  return std::nullopt;
+}
+
+ExitStatus SendPort::Finish(bool written_all, size_t written, ByteTotal total,
+                            const std::optional<Failure>& own_failure) {
+  const std::error_code write_error = channel_.LastError();
+  // A network port's close waits for the server's last confirmation, which may not come.
+  const bool closed = channel_.Close();
+  // A stop ends the write in progress as a failure (the channel's interrupt): it is reported as
+  // the stop it is.
+  if (options_.Stopped()) return ReportStop(written, total, options_, err_);
+  if (!written_all) return Report(WriteFailure(label_, write_error, written, total), err_);
+  if (own_failure) return Report(*own_failure, err_);
+  if (!closed) return Report(WriteFailure(label_, channel_.LastError(), written, total), err_);
+  return ExitStatus::kOk;
+}
+
 ExitStatus ReportStop(size_t written, ByteTotal total, const WriteOptions& options,
                       std::ostream& err) {
   err << "vantrel: interrupted: " << written << " of " << total.Text() << " bytes sent\n";

@@ -13,6 +13,7 @@
 
 #include "display_session.h"
 #include "serial_line.h"
+#include "trace_file.h"
 
 namespace vantrel::display {
 namespace {
@@ -157,11 +158,7 @@ void AddDisplayOptions(CLI::App& app) {
                  "Append to FILE each piece of bytes the module takes, with its time and every "
                  "byte in hex and text, and what it did: the commands recognised, the text drawn")
       ->option_text("FILE")
-      ->check(
-          [](const std::string& path) {
-            return path.empty() ? "FILE names the trace file, not \"\"" : std::string();
-          },
-          "");
+      ->check(TracePathProblem, "");
   app.add_option_function<std::string>(
          "--web",
          [options](const std::string& text) {

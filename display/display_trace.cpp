@@ -39,17 +39,17 @@ std::string Quoted(std::string_view text) {
 void DisplayTrace::Feed(DisplayModule& module, std::string_view bytes) {
   file_->NoteBytes("received " + std::to_string(bytes.size()) + " bytes",
                    std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-  const ScreenModel& screen = module.Screen();
+  const EventJournal& journal = module.Journal();
   for (const char byte : bytes) {
-    const uint64_t commands = screen.CommandCount();
-    const uint64_t characters = screen.CharacterCount();
+    const uint64_t commands = journal.CommandCount();
+    const uint64_t characters = journal.CharacterCount();
     module.Feed(static_cast<uint8_t>(byte));
     pending_ += byte;
-    if (screen.CommandCount() != commands) {
+    if (journal.CommandCount() != commands) {
       NoteText();
-      file_->Note("command " + screen.RecentCommands().back() + ": " + HexBytes(pending_));
+      file_->Note("command " + journal.RecentCommands().back() + ": " + HexBytes(pending_));
       pending_.clear();
-    } else if (screen.CharacterCount() != characters) {
+    } else if (journal.CharacterCount() != characters) {
       text_ += byte;
       pending_.clear();
     }

@@ -38,10 +38,10 @@ std::string CursorText(const ScreenModel& screen) {
 }
 
 // "last: position; clear; backlight on": the latest commands, the latest at the end.
-std::string LastCommandsLine(const ScreenModel& screen) {
+std::string LastCommandsLine(const EventJournal& journal) {
   std::string line = "last:";
   const char* separator = " ";
-  for (const std::string& name : screen.RecentCommands()) {
+  for (const std::string& name : journal.RecentCommands()) {
     line.append(separator).append(name);
     separator = "; ";
   }
@@ -50,10 +50,10 @@ std::string LastCommandsLine(const ScreenModel& screen) {
 
 // "not modelled: ESC M@ x2, byte 17", or nothing when all was modelled; the items go on to
 // further lines, indented, so that no line is longer than width (but for an item that alone is).
-std::string NotModelledLines(const ScreenModel& screen, int width) {
+std::string NotModelledLines(const EventJournal& journal, int width) {
   std::string lines;
   std::string line;
-  for (const NotModelledKind& kind : screen.NotModelled()) {
+  for (const NotModelledKind& kind : journal.NotModelled()) {
     std::string item = kind.name;
     if (kind.count > 1) item.append(" x").append(std::to_string(kind.count));
     if (line.empty()) {
@@ -152,8 +152,8 @@ std::string TerminalPicture(const DisplayModule& module, const std::string& line
   out += edge + kEndOfLine;
   out += line_status + kEndOfLine;
   out += StateLine(module) + kEndOfLine;
-  out += LastCommandsLine(screen) + kEndOfLine;
-  out += NotModelledLines(screen, width);
+  out += LastCommandsLine(module.Journal()) + kEndOfLine;
+  out += NotModelledLines(module.Journal(), width);
   out += CustomCharacterLines(screen, screen.BacklightOn() ? colours.lit : colours.dark);
   // The not-modelled lines may have been more in the last picture.
   return out + kClearBelow;

@@ -127,9 +127,9 @@ void DisplayFeed::Run() {
   });
   // While the port is away the broker's thread goes on taking screens; the wait ends early only
   // for a stop.
-  port.SetWait([this](HeldPort::Clock::time_point until) {
+  port.SetWait([this](HeldPort::Clock::duration wait) {
     std::unique_lock<std::mutex> guard(lock_);
-    wake_.wait_until(guard, until, [this] { return stopping_; });
+    wake_.wait_for(guard, wait, [this] { return stopping_; });
   });
   {
     std::lock_guard<std::mutex> guard(lock_);

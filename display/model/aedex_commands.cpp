@@ -30,14 +30,14 @@ constexpr char kPowerOnAttentionCode[] = "!#";
 
 class AedexParser : public CommandParser {
  public:
-  void Feed(uint8_t byte, ScreenModel& screen) override {
+  void Feed(uint8_t byte, ScreenModel& screen, EventJournal& journal) override {
     if (byte == kNull) return;
     switch (state_) {
       case State::kOutside:
         if (byte == attention_[0]) {
           state_ = State::kAttention;
         } else {
-          screen.NoteNotModelled("text outside a command");
+          journal.NoteNotModelled("text outside a command");
         }
         return;
       case State::kAttention:
@@ -46,11 +46,11 @@ class AedexParser : public CommandParser {
           return;
         }
         state_ = State::kOutside;
-        screen.NoteNotModelled("text outside a command");
-        Feed(byte, screen);
+        journal.NoteNotModelled("text outside a command");
+        Feed(byte, screen, journal);
         return;
       case State::kCommand:
-        StartCommand(byte, screen);
+        StartCommand(byte, screen, journal);
         return;
       case State::kText:
         if (byte == kCarriageReturn) {
@@ -58,7 +58,7 @@ class AedexParser : public CommandParser {
         } else if (cell_ < end_cell_) {
           const int columns = screen.Size().columns;
           screen.MoveTo({cell_ / columns, cell_ % columns});
-          screen.Write(byte);
+          WriteCharacter(byte, screen, journal);
           ++cell_;
         }
         return;
@@ -79,7 +79,7 @@ class AedexParser : public CommandParser {
  private:
   enum class State { kOutside, kAttention, kCommand, kText, kNewCode, kSkip };
 
-  void StartCommand(uint8_t digit, ScreenModel& screen) {
+  void StartCommand(uint8_t digit, ScreenModel& screen, EventJournal& journal) {
     const int columns = screen.Size().columns;
     const int last_row = screen.Size().rows - 1;
     switch (digit) {
@@ -92,20 +92,20 @@ class AedexParser : public CommandParser {
         cell_ = row * columns;
         end_cell_ = cell_ + rows * columns;
         screen.MoveTo({row, 0});
-        screen.NoteCommand(digit == kUpperRow   ? "upper row"
-                           : digit == kLowerRow ? "lower row"
-                                                : "both rows");
+        journal.NoteCommand(digit == kUpperRow   ? "upper row"
+                            : digit == kLowerRow ? "lower row"
+                                                 : "both rows");
         state_ = State::kText;
         return;
       }
       case kChangeAttentionCode:
         new_code_count_ = 0;
-        screen.NoteCommand("attention code");
+        journal.NoteCommand("attention code");
         state_ = State::kNewCode;
         return;
       default:
-        screen.NoteCommand("command " + ByteName(digit));
-        screen.NoteNotModelled("command " + ByteName(digit));
+        journal.NoteCommand("command " + ByteName(digit));
+        journal.NoteNotModelled("command " + ByteName(digit));
         state_ = digit == kCarriageReturn ? State::kOutside : State::kSkip;
     }
   }

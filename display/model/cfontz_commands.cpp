@@ -48,35 +48,43 @@ enum : uint8_t {
 };
 
 constexpr FixedCommand kCommands[] = {
-    {kNull, 0, [](ScreenModel&, auto) {}, "null"},  // Ignored by the module.
+    {kNull, 0, [](ScreenModel&, EventJournal&, auto) {}, "null"},  // Ignored by the module.
     {kHome, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal&, auto) {
        s.MoveTo({0, 0});
      },
      "home"},
-    {kHideDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(false); }, "hide display"},
-    {kRestoreDisplay, 0, [](ScreenModel& s, auto) { s.SetDisplayOn(true); }, "restore display"},
-    {kHideCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }, "hide cursor"},
-    {kUnderlineCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); },
+    {kHideDisplay, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetDisplayOn(false); },
+     "hide display"},
+    {kRestoreDisplay, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetDisplayOn(true); },
+     "restore display"},
+    {kHideCursor, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetStyle({}); }, "hide cursor"},
+    {kUnderlineCursor, 0,
+     [](ScreenModel& s, EventJournal&, auto) { s.SetStyle({.underline = true}); },
      "underline cursor"},
-    {kBlinkingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); },
+    {kBlinkingBlockCursor, 0,
+     [](ScreenModel& s, EventJournal&, auto) { s.SetStyle({.blink = true}); },
      "blinking block cursor"},
-    {kInvertingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.inverting = true}); },
+    {kInvertingBlockCursor, 0,
+     [](ScreenModel& s, EventJournal&, auto) { s.SetStyle({.inverting = true}); },
      "inverting block cursor"},
-    {kBackspace, 0, [](ScreenModel& s, auto) { s.Backspace(); }, "backspace"},
+    {kBackspace, 0, [](ScreenModel& s, EventJournal&, auto) { s.Backspace(); }, "backspace"},
     {kBootScreen, 0, nullptr, "boot screen"},
-    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }, "line feed"},
-    {kDeleteInPlace, 0, [](ScreenModel& s, auto) { s.EraseAtCursor(); }, "delete in place"},
-    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }, "clear"},
-    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }, "carriage return"},
+    {kLineFeed, 0, [](ScreenModel& s, EventJournal&, auto) { s.LineFeed(); }, "line feed"},
+    {kDeleteInPlace, 0, [](ScreenModel& s, EventJournal&, auto) { s.EraseAtCursor(); },
+     "delete in place"},
+    {kClearScreen, 0, [](ScreenModel& s, EventJournal&, auto) { s.Clear(); }, "clear"},
+    {kCarriageReturn, 0, [](ScreenModel& s, EventJournal&, auto) { s.CarriageReturn(); },
+     "carriage return"},
     // Backlight 0..100: the picture shows any level above 0 as lit.
     {kSetBacklight, 1,
-     [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }, "backlight"},
+     [](ScreenModel& s, EventJournal&, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); },
+     "backlight"},
     {kSetContrast, 1, nullptr, "contrast"},
     {kSetCursorPosition, 2,
-     [](ScreenModel& s, std::span<const uint8_t> a) {
+     [](ScreenModel& s, EventJournal& j, std::span<const uint8_t> a) {
        if (a[0] >= s.Size().columns || a[1] >= s.Size().rows) {
-         s.NoteNotModelled("17 beyond the glass");
+         j.NoteNotModelled("17 beyond the glass");
          return;
        }
        s.MoveTo({a[1], a[0]});
@@ -84,14 +92,16 @@ constexpr FixedCommand kCommands[] = {
      "position"},
     {kHorizontalBarGraph, 0, nullptr, "bar graph"},
     {kScrollOn, 0, nullptr, "scroll on"},
-    {kScrollOff, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }, "scroll off"},
+    {kScrollOff, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetScrolling(false); },
+     "scroll off"},
     {kSetMarqueeText, 0, nullptr, "marquee text"},
     {kMarqueeOn, 0, nullptr, "marquee on"},
-    {kWrapOn, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }, "wrap on"},
+    {kWrapOn, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetLineEnd(LineEnd::kNextRow); },
+     "wrap on"},
     {kWrapOff, 0, nullptr, "wrap off"},
     {kDefineCustomCharacter, 9,
-     [](ScreenModel& s, std::span<const uint8_t> a) {
-       if (!DefineCharacter(s, a)) s.NoteNotModelled("25 character " + std::to_string(a[0]));
+     [](ScreenModel& s, EventJournal& j, std::span<const uint8_t> a) {
+       if (!DefineCharacter(s, a)) j.NoteNotModelled("25 character " + std::to_string(a[0]));
      },
      "define character"},
     {kReboot, 0, nullptr, "reboot"},

@@ -50,22 +50,22 @@ class ControlCodeParser : public CommandParser {
   explicit ControlCodeParser(std::vector<std::span<const FixedCommand>> tables)
       : tables_(std::move(tables)) {}
 
-  void Feed(uint8_t byte, ScreenModel& screen) override {
+  void Feed(uint8_t byte, ScreenModel& screen, EventJournal& journal) override {
     if (pending_.Active()) {
-      pending_.Add(byte, screen);
+      pending_.Add(byte, screen, journal);
       return;
     }
     if (byte >= 32) {
-      screen.Write(byte);
+      WriteCharacter(byte, screen, journal);
       return;
     }
     for (const auto table : tables_) {
       if (const FixedCommand* command = FindCommand(table, byte)) {
-        pending_.Start(*command, std::to_string(byte), screen);
+        pending_.Start(*command, std::to_string(byte), screen, journal);
         return;
       }
     }
-    screen.NoteNotModelled("byte " + std::to_string(byte));
+    journal.NoteNotModelled("byte " + std::to_string(byte));
   }
 
  private:
@@ -104,26 +104,27 @@ std::string CommandSetNames() {
   return names;
 }
 
-void PendingCommand::Start(const FixedCommand& command, std::string kind, ScreenModel& screen) {
+void PendingCommand::Start(const FixedCommand& command, std::string kind, ScreenModel& screen,
+                           EventJournal& journal) {
   command_ = &command;
   kind_ = std::move(kind);
   count_ = 0;
-  if (command.argument_count == 0) Run(screen);
+  if (command.argument_count == 0) Run(screen, journal);
 }
 
-void PendingCommand::Add(uint8_t byte, ScreenModel& screen) {
+void PendingCommand::Add(uint8_t byte, ScreenModel& screen, EventJournal& journal) {
   arguments_[count_++] = byte;
-  if (count_ == command_->argument_count) Run(screen);
+  if (count_ == command_->argument_count) Run(screen, journal);
 }
 
-void PendingCommand::Run(ScreenModel& screen) {
+void PendingCommand::Run(ScreenModel& screen, EventJournal& journal) {
   const FixedCommand& command = *command_;
   command_ = nullptr;
-  screen.NoteCommand(std::string(command.name));
+  journal.NoteCommand(std::string(command.name));
   if (command.apply) {
-    command.apply(screen, std::span<const uint8_t>(arguments_.data(), count_));
+    command.apply(screen, journal, std::span<const uint8_t>(arguments_.data(), count_));
   } else {
-    screen.NoteNotModelled(kind_ + " " + std::string(command.name));
+    journal.NoteNotModelled(kind_ + " " + std::string(command.name));
   }
 }
 
@@ -134,6 +135,12 @@ const FixedCommand* FindCommand(std::span<const FixedCommand> table, uint8_t cod
   return nullptr;
 }
 
+void WriteCharacter(uint8_t code, ScreenModel& screen, EventJournal& journal) {
+  screen.Write(code);
+  journal.NoteCharacter();
+  if (!screen.GlyphOf(code)) journal.NoteNotModelled("glyph " + std::to_string(code));
+}
+
 bool DefineCharacter(ScreenModel& screen, std::span<const uint8_t> index_and_rows) {
   if (index_and_rows[0] > 7) return false;
   std::array<uint8_t, 8> rows{};
@@ -142,10 +149,11 @@ bool DefineCharacter(ScreenModel& screen, std::span<const uint8_t> index_and_row
   return true;
 }
 
-void SetLinearPosition(ScreenModel& screen, std::span<const uint8_t> arguments) {
+void SetLinearPosition(ScreenModel& screen, EventJournal& journal,
+                       std::span<const uint8_t> arguments) {
   const ModuleSize size = screen.Size();
   if (arguments[0] >= size.columns * size.rows) {
-    screen.NoteNotModelled("position beyond the glass");
+    journal.NoteNotModelled("position beyond the glass");
     return;
   }
   screen.MoveTo({arguments[0] / size.columns, arguments[0] % size.columns});

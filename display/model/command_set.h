@@ -9,17 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "event_journal.h"
 #include "screen_model.h"
 
 namespace vantrel::display {
 
 // The parser of one command set: turns the bytes a sender writes into changes of the screen,
-// keeping what it has read of a command between calls. Whatever it does not model it lists on
-// the screen (ScreenModel::NoteNotModelled), never guesses.
+// keeping what it has read of a command between calls. It records in the journal each command
+// once it is complete and each character; whatever it does not model it lists there
+// (EventJournal::NoteNotModelled), never guesses.
 class CommandParser {
  public:
   virtual ~CommandParser() = default;
-  virtual void Feed(uint8_t byte, ScreenModel& screen) = 0;
+  virtual void Feed(uint8_t byte, ScreenModel& screen, EventJournal& journal) = 0;
 };
 
 // A module family's command set, as the table of command sets lists it.
@@ -43,9 +45,10 @@ std::string CommandSetNames();
 struct FixedCommand {
   uint8_t code = 0;
   uint8_t argument_count = 0;
-  // What the module does; null when the command is known (so its arguments are skipped) but not
-  // modelled.
-  void (*apply)(ScreenModel& screen, std::span<const uint8_t> arguments) = nullptr;
+  // What the module does, listing in the journal what of it is not modelled; null when the
+  // command is known (so its arguments are skipped) but not modelled at all.
+  void (*apply)(ScreenModel& screen, EventJournal& journal,
+                std::span<const uint8_t> arguments) = nullptr;
   // What the status lines call it: the latest commands by name, and the not-modelled list by
   // the command's bytes and then its name.
   std::string_view name = {};
@@ -56,13 +59,14 @@ class PendingCommand {
  public:
   bool Active() const { return command_ != nullptr; }
   // Starts command; runs it at once when it takes no arguments.
-  void Start(const FixedCommand& command, std::string kind, ScreenModel& screen);
+  void Start(const FixedCommand& command, std::string kind, ScreenModel& screen,
+             EventJournal& journal);
   // Adds an argument byte to the active command and runs it when it is complete. A command that
-  // runs is recorded by its name (ScreenModel::NoteCommand), modelled or not.
-  void Add(uint8_t byte, ScreenModel& screen);
+  // runs is recorded by its name (EventJournal::NoteCommand), modelled or not.
+  void Add(uint8_t byte, ScreenModel& screen, EventJournal& journal);
 
  private:
-  void Run(ScreenModel& screen);
+  void Run(ScreenModel& screen, EventJournal& journal);
 
   const FixedCommand* command_ = nullptr;
   std::string kind_;  // The command's bytes as the not-modelled list names them.
@@ -79,13 +83,18 @@ const FixedCommand* FindCommand(std::span<const FixedCommand> table, uint8_t cod
 std::unique_ptr<CommandParser> MakeControlCodeParser(
     std::vector<std::span<const FixedCommand>> tables);
 
+// Writes code at the cursor and records it as a character; a code without a glyph here is listed
+// as "glyph N".
+void WriteCharacter(uint8_t code, ScreenModel& screen, EventJournal& journal);
+
 // Defines a custom character from a command's arguments: the index, then eight rows. Returns
 // false, defining nothing, when the index is beyond 7.
 bool DefineCharacter(ScreenModel& screen, std::span<const uint8_t> index_and_rows);
 
 // Moves the cursor to the cell arguments[0], counted row by row from 0; a cell beyond the glass
 // is listed as not modelled.
-void SetLinearPosition(ScreenModel& screen, std::span<const uint8_t> arguments);
+void SetLinearPosition(ScreenModel& screen, EventJournal& journal,
+                       std::span<const uint8_t> arguments);
 
 // The rows of a 5x7 pattern as vacuum fluorescent modules take it in five bytes: dot (row, column)
 // is bit row * 5 + column, counted from the lowest bit of the first byte, column 0 leftmost. The

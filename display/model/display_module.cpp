@@ -23,7 +23,7 @@ void DisplayModule::Feed(std::string_view bytes) {
 
 void DisplayModule::Feed(uint8_t byte) {
   ++bytes_received_;
-  parser_->Feed(byte, screen_);
+  parser_->Feed(byte, screen_, journal_);
 }
 
 }  // namespace vantrel::display

@@ -69,19 +69,20 @@ void MoveToRow(ScreenModel& s, int row) {
 }
 
 constexpr FixedCommand kControlCodes[] = {
-    {kNull, 0, [](ScreenModel&, auto) {}, "null"},
-    {kBackspace, 0, [](ScreenModel& s, auto) { s.Step(false); }, "cursor left"},
-    {kCursorRight, 0, [](ScreenModel& s, auto) { s.Step(true); }, "cursor right"},
-    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }, "line feed"},
+    {kNull, 0, [](ScreenModel&, EventJournal&, auto) {}, "null"},
+    {kBackspace, 0, [](ScreenModel& s, EventJournal&, auto) { s.Step(false); }, "cursor left"},
+    {kCursorRight, 0, [](ScreenModel& s, EventJournal&, auto) { s.Step(true); }, "cursor right"},
+    {kLineFeed, 0, [](ScreenModel& s, EventJournal&, auto) { s.LineFeed(); }, "line feed"},
     {kHome, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal&, auto) {
        s.MoveTo({0, 0});
      },
      "home"},
-    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }, "clear"},
-    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }, "carriage return"},
+    {kClearScreen, 0, [](ScreenModel& s, EventJournal&, auto) { s.Clear(); }, "clear"},
+    {kCarriageReturn, 0, [](ScreenModel& s, EventJournal&, auto) { s.CarriageReturn(); },
+     "carriage return"},
     {kClearLine, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal&, auto) {
        const int row = s.Cursor().value_or(CellPosition{}).row;
        s.ClearRow(row);
        s.MoveTo({row, 0});
@@ -90,35 +91,36 @@ constexpr FixedCommand kControlCodes[] = {
 };
 
 constexpr FixedCommand kUnitCommands[] = {
-    {kOverwriteMode, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }, "overwrite mode"},
-    {kVerticalScrollMode, 0, [](ScreenModel& s, auto) { s.SetScrolling(true); },
+    {kOverwriteMode, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetScrolling(false); },
+     "overwrite mode"},
+    {kVerticalScrollMode, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetScrolling(true); },
      "vertical scroll mode"},
     {kHorizontalScrollMode, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal& j, auto) {
        s.SetScrolling(false);
-       s.NoteNotModelled("US <3> horizontal scroll mode");
+       j.NoteNotModelled("US <3> horizontal scroll mode");
      },
      "horizontal scroll mode"},
     {kCursorUp, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal&, auto) {
        const int rows = s.Size().rows;
        MoveToRow(s, (s.Cursor().value_or(CellPosition{}).row + rows - 1) % rows);
      },
      "cursor up"},
     {kCursorToRightEnd, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal&, auto) {
        s.MoveTo({s.Cursor().value_or(CellPosition{}).row, s.Size().columns - 1});
      },
      "cursor to the right end"},
     {kCursorToBottomLeft, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal&, auto) {
        s.MoveTo({s.Size().rows - 1, 0});
      },
      "cursor to the bottom left"},
     {kCursorDisplay, 1,
-     [](ScreenModel& s, std::span<const uint8_t> a) {
+     [](ScreenModel& s, EventJournal& j, std::span<const uint8_t> a) {
        if (a[0] > 1) {
-         s.NoteNotModelled("US C " + std::to_string(a[0]));
+         j.NoteNotModelled("US C " + std::to_string(a[0]));
          return;
        }
        s.SetStyle({.underline = a[0] == 1});
@@ -137,7 +139,7 @@ constexpr FixedCommand kUnitCommands[] = {
 
 constexpr FixedCommand kEscapeCommands[] = {
     {kInitialize, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal&, auto) {
        s.Clear();
        s.SetScrolling(false);
        s.SetStyle({});
@@ -162,13 +164,13 @@ class CursorPosition {
     return count_ == (digits_ ? 4 : 2);
   }
 
-  void Apply(ScreenModel& screen) {
+  void Apply(ScreenModel& screen, EventJournal& journal) {
     const int column = digits_ ? Number(0) : arguments_[0];
     const int row = digits_ ? Number(2) : arguments_[1];
     count_ = 0;
-    screen.NoteCommand("position");
+    journal.NoteCommand("position");
     if (column < 1 || column > screen.Size().columns || row < 1 || row > screen.Size().rows) {
-      screen.NoteNotModelled("US $ beyond the glass");
+      journal.NoteNotModelled("US $ beyond the glass");
       return;
     }
     screen.MoveTo({row - 1, column - 1});
@@ -192,9 +194,9 @@ class CursorPosition {
 
 class EpsonParser : public CommandParser {
  public:
-  void Feed(uint8_t byte, ScreenModel& screen) override {
+  void Feed(uint8_t byte, ScreenModel& screen, EventJournal& journal) override {
     if (pending_.Active()) {
-      pending_.Add(byte, screen);
+      pending_.Add(byte, screen, journal);
       return;
     }
     const Prefix prefix = prefix_;
@@ -202,7 +204,7 @@ class EpsonParser : public CommandParser {
     switch (prefix) {
       case Prefix::kPosition:
         if (position_.Add(byte)) {
-          position_.Apply(screen);
+          position_.Apply(screen, journal);
         } else {
           prefix_ = Prefix::kPosition;
         }
@@ -211,25 +213,25 @@ class EpsonParser : public CommandParser {
         if (byte == kSetCursorPosition) {
           prefix_ = Prefix::kPosition;
         } else {
-          StartCommand(kUnitCommands, "US ", byte, screen);
+          StartCommand(kUnitCommands, "US ", byte, screen, journal);
         }
         return;
       case Prefix::kEscape:
-        StartCommand(kEscapeCommands, "ESC ", byte, screen);
+        StartCommand(kEscapeCommands, "ESC ", byte, screen, journal);
         return;
       case Prefix::kNone:
         break;
     }
     if (byte >= 32 && byte != 127) {
-      screen.Write(byte);
+      WriteCharacter(byte, screen, journal);
     } else if (byte == kUnitSeparator) {
       prefix_ = Prefix::kUnit;
     } else if (byte == kEscape) {
       prefix_ = Prefix::kEscape;
     } else if (const FixedCommand* command = FindCommand(kControlCodes, byte)) {
-      pending_.Start(*command, ByteName(byte), screen);
+      pending_.Start(*command, ByteName(byte), screen, journal);
     } else {
-      screen.NoteNotModelled("byte " + std::to_string(byte));
+      journal.NoteNotModelled("byte " + std::to_string(byte));
     }
   }
 
@@ -237,12 +239,12 @@ class EpsonParser : public CommandParser {
   enum class Prefix { kNone, kUnit, kEscape, kPosition };
 
   void StartCommand(std::span<const FixedCommand> table, const std::string& prefix, uint8_t byte,
-                    ScreenModel& screen) {
+                    ScreenModel& screen, EventJournal& journal) {
     const std::string kind = prefix + ByteName(byte);
     if (const FixedCommand* command = FindCommand(table, byte)) {
-      pending_.Start(*command, kind, screen);
+      pending_.Start(*command, kind, screen, journal);
     } else {
-      screen.NoteNotModelled(kind);
+      journal.NoteNotModelled(kind);
     }
   }
 

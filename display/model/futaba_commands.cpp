@@ -26,10 +26,10 @@ enum : uint8_t {
 
 constexpr FixedCommand kCommands[] = {
     {kDefineCustomCharacter, 6,
-     [](ScreenModel& s, std::span<const uint8_t> a) {
+     [](ScreenModel& s, EventJournal& j, std::span<const uint8_t> a) {
        const auto index = s.CustomIndexOf(a[0]);
        if (!index) {
-         s.NoteNotModelled("3 character " + std::to_string(a[0]));
+         j.NoteNotModelled("3 character " + std::to_string(a[0]));
          return;
        }
        s.DefineCharacter(*index, FiveBySevenRows(a.subspan(1)));
@@ -37,7 +37,7 @@ constexpr FixedCommand kCommands[] = {
      "define character"},
     {kDimming, 1, nullptr, "dimming"},
     {kSetCursorPosition, 1, SetLinearPosition, "position"},
-    {kReset, 0, [](ScreenModel& s, auto) { ResetVfd(s); }, "reset"},
+    {kReset, 0, [](ScreenModel& s, EventJournal&, auto) { ResetVfd(s); }, "reset"},
 };
 
 }  // namespace

@@ -57,58 +57,64 @@ void SetCursorFlag(ScreenModel& screen, bool CursorStyle::*flag, bool on) {
 }
 
 constexpr FixedCommand kCommands[] = {
-    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }, "clear"},
+    {kClearScreen, 0, [](ScreenModel& s, EventJournal&, auto) { s.Clear(); }, "clear"},
     {kHome, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal&, auto) {
        s.MoveTo({0, 0});
      },
      "home"},
     {kSetCursorPosition, 2,
-     [](ScreenModel& s, std::span<const uint8_t> a) {
+     [](ScreenModel& s, EventJournal& j, std::span<const uint8_t> a) {
        const int column = a[0] - 1;
        const int row = a[1] - 1;
        if (column < 0 || column >= s.Size().columns || row < 0 || row >= s.Size().rows) {
-         s.NoteNotModelled("FE G beyond the glass");
+         j.NoteNotModelled("FE G beyond the glass");
          return;
        }
        s.MoveTo({row, column});
      },
      "position"},
     {kUnderlineCursorOn, 0,
-     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, true); },
+     [](ScreenModel& s, EventJournal&, auto) { SetCursorFlag(s, &CursorStyle::underline, true); },
      "underline cursor on"},
     {kUnderlineCursorOff, 0,
-     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::underline, false); },
+     [](ScreenModel& s, EventJournal&, auto) { SetCursorFlag(s, &CursorStyle::underline, false); },
      "underline cursor off"},
     {kBlinkingBlockCursorOn, 0,
-     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, true); },
+     [](ScreenModel& s, EventJournal&, auto) { SetCursorFlag(s, &CursorStyle::blink, true); },
      "blinking block cursor on"},
     {kBlinkingBlockCursorOff, 0,
-     [](ScreenModel& s, auto) { SetCursorFlag(s, &CursorStyle::blink, false); },
+     [](ScreenModel& s, EventJournal&, auto) { SetCursorFlag(s, &CursorStyle::blink, false); },
      "blinking block cursor off"},
-    {kCursorLeft, 0, [](ScreenModel& s, auto) { s.Step(false); }, "cursor left"},
-    {kCursorRight, 0, [](ScreenModel& s, auto) { s.Step(true); }, "cursor right"},
+    {kCursorLeft, 0, [](ScreenModel& s, EventJournal&, auto) { s.Step(false); }, "cursor left"},
+    {kCursorRight, 0, [](ScreenModel& s, EventJournal&, auto) { s.Step(true); }, "cursor right"},
     {kBacklightOn, 1,
-     [](ScreenModel& s, std::span<const uint8_t> a) {
+     [](ScreenModel& s, EventJournal& j, std::span<const uint8_t> a) {
        s.SetBacklight(true);
        // Minutes until the backlight goes out again; 0 keeps it on.
-       if (a[0] != 0) s.NoteNotModelled("FE B backlight timer");
+       if (a[0] != 0) j.NoteNotModelled("FE B backlight timer");
      },
      "backlight on"},
-    {kBacklightOff, 0, [](ScreenModel& s, auto) { s.SetBacklight(false); }, "backlight off"},
+    {kBacklightOff, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetBacklight(false); },
+     "backlight off"},
     // Brightness 0..255: the picture shows any level above 0 as lit.
     {kSetBrightness, 1,
-     [](ScreenModel& s, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); }, "brightness"},
+     [](ScreenModel& s, EventJournal&, std::span<const uint8_t> a) { s.SetBacklight(a[0] != 0); },
+     "brightness"},
     {kDefineCustomCharacter, 9,
-     [](ScreenModel& s, std::span<const uint8_t> a) {
-       if (!DefineCharacter(s, a)) s.NoteNotModelled("FE N character " + std::to_string(a[0]));
+     [](ScreenModel& s, EventJournal& j, std::span<const uint8_t> a) {
+       if (!DefineCharacter(s, a)) j.NoteNotModelled("FE N character " + std::to_string(a[0]));
      },
      "define character"},
-    {kLineWrapOn, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kNextRow); }, "line wrap on"},
-    {kLineWrapOff, 0, [](ScreenModel& s, auto) { s.SetLineEnd(LineEnd::kController); },
+    {kLineWrapOn, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetLineEnd(LineEnd::kNextRow); },
+     "line wrap on"},
+    {kLineWrapOff, 0,
+     [](ScreenModel& s, EventJournal&, auto) { s.SetLineEnd(LineEnd::kController); },
      "line wrap off"},
-    {kAutoScrollOn, 0, [](ScreenModel& s, auto) { s.SetScrolling(true); }, "scrolling on"},
-    {kAutoScrollOff, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }, "scrolling off"},
+    {kAutoScrollOn, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetScrolling(true); },
+     "scrolling on"},
+    {kAutoScrollOff, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetScrolling(false); },
+     "scrolling off"},
     // Known, with their arguments, but not modelled.
     {kSetContrast, 1, nullptr, "contrast"},
     {kSetVfdBrightness, 1, nullptr, "VFD brightness"},
@@ -131,21 +137,21 @@ constexpr FixedCommand kCommands[] = {
 
 class MatrixOrbitalParser : public CommandParser {
  public:
-  void Feed(uint8_t byte, ScreenModel& screen) override {
+  void Feed(uint8_t byte, ScreenModel& screen, EventJournal& journal) override {
     if (pending_.Active()) {
-      pending_.Add(byte, screen);
+      pending_.Add(byte, screen, journal);
     } else if (after_prefix_) {
       after_prefix_ = false;
       const std::string kind = "FE " + ByteName(byte);
       if (const FixedCommand* command = FindCommand(kCommands, byte)) {
-        pending_.Start(*command, kind, screen);
+        pending_.Start(*command, kind, screen, journal);
       } else {
-        screen.NoteNotModelled(kind);
+        journal.NoteNotModelled(kind);
       }
     } else if (byte == kCommandPrefix) {
       after_prefix_ = true;
     } else {
-      screen.Write(byte);
+      WriteCharacter(byte, screen, journal);
     }
   }
 

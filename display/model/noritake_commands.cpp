@@ -27,40 +27,40 @@ enum : uint8_t {
 
 constexpr FixedCommand kEscapeCommands[] = {
     {kDefineCustomCharacter, 6,
-     [](ScreenModel& s, std::span<const uint8_t> a) {
+     [](ScreenModel& s, EventJournal& j, std::span<const uint8_t> a) {
        if (a[0] > 7) {
-         s.NoteNotModelled("ESC C character " + std::to_string(a[0]));
+         j.NoteNotModelled("ESC C character " + std::to_string(a[0]));
          return;
        }
        s.DefineCharacter(a[0], FiveBySevenRows(a.subspan(1)));
      },
      "define character"},
     {kSetCursorPosition, 1, SetLinearPosition, "position"},
-    {kInitialize, 0, [](ScreenModel& s, auto) { ResetVfd(s); }, "initialize"},
+    {kInitialize, 0, [](ScreenModel& s, EventJournal&, auto) { ResetVfd(s); }, "initialize"},
     {kLuminance, 1, nullptr, "luminance"},
 };
 
 class NoritakeParser : public CommandParser {
  public:
-  void Feed(uint8_t byte, ScreenModel& screen) override {
+  void Feed(uint8_t byte, ScreenModel& screen, EventJournal& journal) override {
     if (pending_.Active()) {
-      pending_.Add(byte, screen);
+      pending_.Add(byte, screen, journal);
     } else if (after_escape_) {
       after_escape_ = false;
       const std::string kind = "ESC " + ByteName(byte);
       if (const FixedCommand* command = FindCommand(kEscapeCommands, byte)) {
-        pending_.Start(*command, kind, screen);
+        pending_.Start(*command, kind, screen, journal);
       } else {
-        screen.NoteNotModelled(kind);
+        journal.NoteNotModelled(kind);
       }
     } else if (byte == kEscape) {
       after_escape_ = true;
     } else if (byte >= 32 || screen.CustomIndexOf(byte)) {
-      screen.Write(byte);
+      WriteCharacter(byte, screen, journal);
     } else if (const FixedCommand* command = FindCommand(kVfdControlCodes, byte)) {
-      pending_.Start(*command, ByteName(byte), screen);
+      pending_.Start(*command, ByteName(byte), screen, journal);
     } else {
-      screen.NoteNotModelled("byte " + std::to_string(byte));
+      journal.NoteNotModelled("byte " + std::to_string(byte));
     }
   }
 

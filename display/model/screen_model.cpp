@@ -1,6 +1,5 @@
 #include "screen_model.h"
 
-#include <algorithm>
 #include <charconv>
 
 namespace vantrel::display {
@@ -9,7 +8,6 @@ namespace {
 constexpr ModuleSize kSupportedSizes[] = {{16, 2}, {20, 2}, {20, 4}, {40, 2}, {40, 4}};
 constexpr int kLineLength = 40;  // Cells of one DDRAM line.
 constexpr int kSecondLine = 64;  // Address of the second DDRAM line.
-constexpr size_t kRecentCommandCount = 6;
 // The controller's instructions, each known by its highest set bit; the bits below it are the
 // instruction's flags or address.
 enum : uint8_t {
@@ -27,12 +25,6 @@ enum : uint8_t { kEntryShiftsDisplay = 0x01, kEntryIncrements = 0x02 };
 enum : uint8_t { kCursorBlinks = 0x01, kCursorOn = 0x02, kDisplayOn = 0x04 };
 enum : uint8_t { kShiftRight = 0x04, kShiftDisplay = 0x08 };
 constexpr DotRows kSolidBlock{0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
-
-std::vector<NotModelledKind>::iterator FindKind(std::vector<NotModelledKind>& kinds,
-                                                const std::string& name) {
-  return std::find_if(kinds.begin(), kinds.end(),
-                      [&](const NotModelledKind& kind) { return kind.name == name; });
-}
 
 int Modulo(int value, int divisor) {
   return ((value % divisor) + divisor) % divisor;
@@ -71,9 +63,7 @@ ScreenModel::ScreenModel(ModuleSize size, CharacterSet characters)
 }
 
 void ScreenModel::Write(uint8_t code) {
-  ++character_count_;
   ddram_[cursor_.controller][cursor_.value] = code;
-  if (!GlyphOf(code)) NoteNotModelled("glyph " + std::to_string(code));
   if (shift_on_entry_) {
     display_shift_ = Modulo(display_shift_ + (increment_ ? 1 : -1), kLineLength);
   }
@@ -165,45 +155,50 @@ void ScreenModel::DefineCharacter(int index, const std::array<uint8_t, 8>& rows)
   for (int row = 0; row < 8; ++row) cgram_[(index & 7) * 8 + row] = rows[row] & DotMask();
 }
 
-bool ScreenModel::Instruction(uint8_t instruction) {
+std::optional<std::string_view> ScreenModel::Instruction(uint8_t instruction) {
   if (instruction >= kSetDdramAddress) {
     SetDdramAddress(instruction & ~kSetDdramAddress);
-    NoteCommand("DDRAM address");
-  } else if (instruction >= kSetCgramAddress) {
+    return "DDRAM address";
+  }
+  if (instruction >= kSetCgramAddress) {
     cgram_address_ = instruction & ~kSetCgramAddress;
     data_target_ = DataTarget::kCgram;
-    NoteCommand("CGRAM address");
-  } else if (instruction >= kFunctionSet) {
+    return "CGRAM address";
+  }
+  if (instruction >= kFunctionSet) {
     // Bus width, line count and font are fixed by the module's wiring.
-    NoteCommand("function set");
-  } else if (instruction >= kCursorOrDisplayShift) {
+    return "function set";
+  }
+  if (instruction >= kCursorOrDisplayShift) {
     const bool right = (instruction & kShiftRight) != 0;
     if (instruction & kShiftDisplay) {
       display_shift_ = Modulo(display_shift_ + (right ? -1 : 1), kLineLength);
     } else {
       StepAddress(right);
     }
-    NoteCommand((instruction & kShiftDisplay) ? "display shift" : "cursor shift");
-  } else if (instruction >= kDisplayControl) {
+    return (instruction & kShiftDisplay) ? "display shift" : "cursor shift";
+  }
+  if (instruction >= kDisplayControl) {
     display_on_ = (instruction & kDisplayOn) != 0;
     cursor_style_ = {.underline = (instruction & kCursorOn) != 0,
                      .blink = (instruction & kCursorBlinks) != 0};
-    NoteCommand("display control");
-  } else if (instruction >= kEntryModeSet) {
+    return "display control";
+  }
+  if (instruction >= kEntryModeSet) {
     increment_ = (instruction & kEntryIncrements) != 0;
     shift_on_entry_ = (instruction & kEntryShiftsDisplay) != 0;
-    NoteCommand("entry mode");
-  } else if (instruction >= kReturnHome) {
+    return "entry mode";
+  }
+  if (instruction >= kReturnHome) {
     display_shift_ = 0;
     MoveTo({0, 0});
-    NoteCommand("home");
-  } else if (instruction == kClearDisplay) {
-    Clear();
-    NoteCommand("clear");
-  } else {
-    return false;
+    return "home";
   }
-  return true;
+  if (instruction == kClearDisplay) {
+    Clear();
+    return "clear";
+  }
+  return std::nullopt;
 }
 
 void ScreenModel::WriteCgram(uint8_t row_bits) {
@@ -312,30 +307,6 @@ std::optional<DotRows> ScreenModel::GlyphOf(uint8_t code) const {
   if (const auto custom = CustomIndexOf(code)) return CustomCharacter(*custom);
   if (code == characters_.solid_block) return kSolidBlock;
   return RomGlyph(characters_.rom, code);
-}
-
-void ScreenModel::NoteCommand(std::string name) {
-  ++command_count_;
-  recent_commands_.push_back(std::move(name));
-  if (recent_commands_.size() > kRecentCommandCount) {
-    recent_commands_.erase(recent_commands_.begin());
-  }
-}
-
-void ScreenModel::NoteNotModelled(const std::string& kind) {
-  const auto known = FindKind(not_modelled_, kind);
-  if (known != not_modelled_.end()) {
-    ++known->count;
-  } else {
-    not_modelled_.push_back({kind, 1});
-  }
-  last_not_modelled_ = kind;
-}
-
-void ScreenModel::ForgetLastNotModelled() {
-  const auto known = FindKind(not_modelled_, last_not_modelled_);
-  if (known != not_modelled_.end() && --known->count == 0) not_modelled_.erase(known);
-  last_not_modelled_.clear();
 }
 
 }  // namespace vantrel::display

@@ -61,13 +61,6 @@ struct CharacterSet {
   Glass glass = Glass::kLcd;
 };
 
-// A kind of input that is not modelled ("ESC M@", "byte 17", "glyph 200"), and how often it came.
-struct NotModelledKind {
-  std::string name;
-  int count = 0;
-  friend bool operator==(const NotModelledKind&, const NotModelledKind&) = default;
-};
-
 // Where writing goes at the end of a row.
 enum class LineEnd {
   kNextRow,     // The firmware keeps text on the glass: the next row, after the last the first.
@@ -75,8 +68,8 @@ enum class LineEnd {
 };
 
 // The screen of a character module: DDRAM of one controller (two on 40x4), CGRAM, the cursor
-// and the backlight, with the operations that firmwares build their commands from. It also
-// keeps the list of what arrived but is not modelled, and the names of the last few commands.
+// and the backlight, with the operations that firmwares build their commands from. What arrived
+// is recorded apart, by the parsers, in the module's EventJournal.
 //
 // Addresses: DDRAM lines start at 0 and 64 and hold 40 cells each. Rows of a 20x4 module start
 // at 0, 64, 20, 84; of two-row modules at 0 and 64. A 40x4 module is two 40x2 controllers, one for
@@ -108,20 +101,10 @@ class ScreenModel {
   // cell_width - 1; nothing for a code without a glyph here.
   std::optional<DotRows> GlyphOf(uint8_t code) const;
 
-  // What was not modelled, each kind with how often it came, in order of first arrival.
-  const std::vector<NotModelledKind>& NotModelled() const { return not_modelled_; }
-  // The names of the last few commands, oldest first: every command a parser knows, whether it
-  // is modelled or not, but no character.
-  const std::vector<std::string>& RecentCommands() const { return recent_commands_; }
-  // How many commands and characters have come so far: a trace tells from their change what a
-  // byte did.
-  uint64_t CommandCount() const { return command_count_; }
-  uint64_t CharacterCount() const { return character_count_; }
-
   // Firmware operations on cells.
 
   // Writes code at the cursor and moves on as the entry mode and the line end say. A code
-  // without a glyph is written all the same and listed as "glyph N".
+  // without a glyph here is written all the same (GlyphOf says so).
   void Write(uint8_t code);
   void MoveTo(CellPosition cell);
   // One cell forward or back along the glass, wrapping between rows.
@@ -152,20 +135,13 @@ class ScreenModel {
   // The controller's own interface.
 
   // Runs an HD44780 instruction (clear, home, entry mode, display control, shift, function set,
-  // CGRAM and DDRAM address) and records it as a command. Returns false for 0, which is no
-  // instruction.
-  bool Instruction(uint8_t instruction);
+  // CGRAM and DDRAM address). Returns its name as the latest commands list it, or nothing for 0,
+  // which is no instruction.
+  std::optional<std::string_view> Instruction(uint8_t instruction);
   // Whether data goes to CGRAM: after a CGRAM address, until a DDRAM address, clear or home.
   bool CgramSelected() const { return data_target_ == DataTarget::kCgram; }
   // A data byte while CGRAM is selected: one pattern row, then the address moves on.
   void WriteCgram(uint8_t row_bits);
-
-  // Records the command called name as the latest one.
-  void NoteCommand(std::string name);
-  // Lists kind as not modelled.
-  void NoteNotModelled(const std::string& kind);
-  // Takes back the latest note: a command turned out longer.
-  void ForgetLastNotModelled();
 
  private:
   enum class DataTarget { kDdram, kCgram };
@@ -202,11 +178,6 @@ class ScreenModel {
   bool display_on_ = true;
   bool backlight_on_ = true;
   int bell_count_ = 0;
-  std::vector<NotModelledKind> not_modelled_;
-  std::vector<std::string> recent_commands_;
-  uint64_t command_count_ = 0;
-  uint64_t character_count_ = 0;
-  std::string last_not_modelled_;
 };
 
 }  // namespace vantrel::display

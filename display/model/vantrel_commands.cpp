@@ -7,7 +7,8 @@
 //   12 clear, 13 carriage return, 14/15 backlight on/off, 16 n position (n = 64 + cell index).
 // - 254 i hands the instruction i to the controller.
 // - 27 starts an escape command of the graphic displays; these are listed as not modelled, with
-//   the command letter and its mode byte when it takes one.
+//   the command letter and its mode byte when it takes one, once the command is complete: a
+//   letter that may take a mode byte waits for the next byte.
 // - Every other byte below 32, and 127, is listed as not modelled and otherwise ignored.
 //
 // Custom characters: on the controller, character codes 0..7 (and their mirror 8..15) show the
@@ -47,11 +48,12 @@ constexpr uint8_t kInstructionPrefix = 254;
 // character, and R alone reverses lines while R with a mode byte sets what is reversed.
 constexpr std::string_view kEscapeLettersWithMode = "DMORYZ";
 
-void SetCursorPosition(ScreenModel& screen, std::span<const uint8_t> arguments) {
+void SetCursorPosition(ScreenModel& screen, EventJournal& journal,
+                       std::span<const uint8_t> arguments) {
   const ModuleSize size = screen.Size();
   const int index = arguments[0] - kPositionOffset;
   if (index < 0 || index >= size.columns * size.rows) {
-    screen.NoteNotModelled("position " + std::to_string(arguments[0]));
+    journal.NoteNotModelled("position " + std::to_string(arguments[0]));
   } else {
     screen.MoveTo({index / size.columns, index % size.columns});
   }
@@ -59,75 +61,87 @@ void SetCursorPosition(ScreenModel& screen, std::span<const uint8_t> arguments) 
 
 constexpr FixedCommand kCommands[] = {
     {kHome, 0,
-     [](ScreenModel& s, auto) {
+     [](ScreenModel& s, EventJournal&, auto) {
        s.MoveTo({0, 0});
      },
      "home"},
-    {kHideCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }, "hide cursor"},
-    {kUnderlineCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); },
+    {kHideCursor, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetStyle({}); }, "hide cursor"},
+    {kUnderlineCursor, 0,
+     [](ScreenModel& s, EventJournal&, auto) { s.SetStyle({.underline = true}); },
      "underline cursor"},
-    {kBlinkingBlockCursor, 0, [](ScreenModel& s, auto) { s.SetStyle({.blink = true}); },
+    {kBlinkingBlockCursor, 0,
+     [](ScreenModel& s, EventJournal&, auto) { s.SetStyle({.blink = true}); },
      "blinking block cursor"},
-    {kBell, 0, [](ScreenModel& s, auto) { s.RingBell(); }, "bell"},
-    {kBackspace, 0, [](ScreenModel& s, auto) { s.Backspace(); }, "backspace"},
-    {kLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }, "line feed"},
-    {kClearScreen, 0, [](ScreenModel& s, auto) { s.Clear(); }, "clear"},
-    {kCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }, "carriage return"},
-    {kBacklightOn, 0, [](ScreenModel& s, auto) { s.SetBacklight(true); }, "backlight on"},
-    {kBacklightOff, 0, [](ScreenModel& s, auto) { s.SetBacklight(false); }, "backlight off"},
+    {kBell, 0, [](ScreenModel& s, EventJournal&, auto) { s.RingBell(); }, "bell"},
+    {kBackspace, 0, [](ScreenModel& s, EventJournal&, auto) { s.Backspace(); }, "backspace"},
+    {kLineFeed, 0, [](ScreenModel& s, EventJournal&, auto) { s.LineFeed(); }, "line feed"},
+    {kClearScreen, 0, [](ScreenModel& s, EventJournal&, auto) { s.Clear(); }, "clear"},
+    {kCarriageReturn, 0, [](ScreenModel& s, EventJournal&, auto) { s.CarriageReturn(); },
+     "carriage return"},
+    {kBacklightOn, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetBacklight(true); },
+     "backlight on"},
+    {kBacklightOff, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetBacklight(false); },
+     "backlight off"},
     {kSetCursorPosition, 1, SetCursorPosition, "position"},
 };
 
 class VantrelParser : public CommandParser {
  public:
-  void Feed(uint8_t byte, ScreenModel& screen) override {
+  void Feed(uint8_t byte, ScreenModel& screen, EventJournal& journal) override {
     if (pending_.Active()) {
-      pending_.Add(byte, screen);
+      pending_.Add(byte, screen, journal);
       return;
     }
     switch (pending_escape_) {
       case PendingEscape::kLetter:
         pending_escape_ = PendingEscape::kNone;
-        FeedEscapeLetter(byte, screen);
+        FeedEscapeLetter(byte, journal);
         return;
       case PendingEscape::kMode:
         pending_escape_ = PendingEscape::kNone;
         if (escape_letter_ == 'D' ? byte == 'G' : byte >= 64 && byte <= 67) {
-          // The bare letter was noted when it came; the command turns out to be longer.
-          screen.ForgetLastNotModelled();
-          screen.NoteNotModelled("ESC " + ByteName(escape_letter_) + ByteName(byte));
+          journal.NoteNotModelled("ESC " + ByteName(escape_letter_) + ByteName(byte));
           return;
         }
+        // The letter alone was the command; byte is the next one's.
+        journal.NoteNotModelled("ESC " + ByteName(escape_letter_));
         break;
       case PendingEscape::kNone:
         break;
     }
     if (after_prefix_) {
       after_prefix_ = false;
-      if (!screen.Instruction(byte)) screen.NoteNotModelled("254 " + std::to_string(byte));
+      if (const auto instruction = screen.Instruction(byte)) {
+        journal.NoteCommand(std::string(*instruction));
+      } else {
+        journal.NoteNotModelled("254 " + std::to_string(byte));
+      }
     } else if (byte == kInstructionPrefix) {
       after_prefix_ = true;
     } else if (screen.CgramSelected()) {
       screen.WriteCgram(byte);
     } else if (byte >= 32 && byte != kDelete) {
-      screen.Write(byte);
+      WriteCharacter(byte, screen, journal);
     } else if (const FixedCommand* command = FindCommand(kCommands, byte)) {
-      pending_.Start(*command, std::to_string(byte), screen);
+      pending_.Start(*command, std::to_string(byte), screen, journal);
     } else if (byte == kEscape) {
       pending_escape_ = PendingEscape::kLetter;
     } else {
-      screen.NoteNotModelled("byte " + std::to_string(byte));
+      journal.NoteNotModelled("byte " + std::to_string(byte));
     }
   }
 
  private:
   enum class PendingEscape { kNone, kLetter, kMode };
 
-  void FeedEscapeLetter(uint8_t letter, ScreenModel& screen) {
-    screen.NoteNotModelled("ESC " + ByteName(letter));
+  // A letter that may take a mode byte is listed once the byte after it shows which command it
+  // was; the others at once.
+  void FeedEscapeLetter(uint8_t letter, EventJournal& journal) {
     if (kEscapeLettersWithMode.find(static_cast<char>(letter)) != std::string_view::npos) {
       escape_letter_ = letter;
       pending_escape_ = PendingEscape::kMode;
+    } else {
+      journal.NoteNotModelled("ESC " + ByteName(letter));
     }
   }
 

@@ -19,16 +19,19 @@ enum : uint8_t {
 };
 
 inline constexpr FixedCommand kVfdControlCodes[] = {
-    {kVfdBackspace, 0, [](ScreenModel& s, auto) { s.Step(false); }, "cursor left"},
-    {kVfdCursorRight, 0, [](ScreenModel& s, auto) { s.Step(true); }, "cursor right"},
-    {kVfdLineFeed, 0, [](ScreenModel& s, auto) { s.LineFeed(); }, "line feed"},
-    {kVfdCarriageReturn, 0, [](ScreenModel& s, auto) { s.CarriageReturn(); }, "carriage return"},
-    {kVfdOverwriteMode, 0, [](ScreenModel& s, auto) { s.SetScrolling(false); }, "overwrite mode"},
-    {kVfdVerticalScrollMode, 0, [](ScreenModel& s, auto) { s.SetScrolling(true); },
+    {kVfdBackspace, 0, [](ScreenModel& s, EventJournal&, auto) { s.Step(false); }, "cursor left"},
+    {kVfdCursorRight, 0, [](ScreenModel& s, EventJournal&, auto) { s.Step(true); }, "cursor right"},
+    {kVfdLineFeed, 0, [](ScreenModel& s, EventJournal&, auto) { s.LineFeed(); }, "line feed"},
+    {kVfdCarriageReturn, 0, [](ScreenModel& s, EventJournal&, auto) { s.CarriageReturn(); },
+     "carriage return"},
+    {kVfdOverwriteMode, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetScrolling(false); },
+     "overwrite mode"},
+    {kVfdVerticalScrollMode, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetScrolling(true); },
      "vertical scroll mode"},
     {kVfdHorizontalScrollMode, 0, nullptr, "horizontal scroll mode"},
-    {kVfdCursorOff, 0, [](ScreenModel& s, auto) { s.SetStyle({}); }, "cursor off"},
-    {kVfdCursorOn, 0, [](ScreenModel& s, auto) { s.SetStyle({.underline = true}); }, "cursor on"},
+    {kVfdCursorOff, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetStyle({}); }, "cursor off"},
+    {kVfdCursorOn, 0, [](ScreenModel& s, EventJournal&, auto) { s.SetStyle({.underline = true}); },
+     "cursor on"},
 };
 
 // Clears, homes, leaves the scroll mode and hides the cursor: the modules' initialize and reset.

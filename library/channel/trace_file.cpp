@@ -77,6 +77,10 @@ void TraceFile::Put(const std::string& entry) {
   std::fflush(file_);
 }
 
+std::string TracePathProblem(const std::string& path) {
+  return path.empty() ? "FILE names the trace file, not \"\"" : std::string();
+}
+
 std::string TraceErrorText(std::error_code error) {
   return error.message() + " (" + error.category().name() + " " + std::to_string(error.value()) +
          ")";

@@ -49,6 +49,10 @@ class TraceFile final : public PortObserver {
   const std::chrono::steady_clock::time_point start_;
 };
 
+// What is wrong with path as the name of a trace file (--trace FILE of both programs), as a
+// command line's check says it; "" when it may name one.
+std::string TracePathProblem(const std::string& path);
+
 // An error as a trace shows it: its words and its code ("Permission denied (generic 13)").
 std::string TraceErrorText(std::error_code error);
 

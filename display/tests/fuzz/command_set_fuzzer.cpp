@@ -15,6 +15,7 @@ namespace {
 
 using vantrel::display::CommandSets;
 using vantrel::display::DisplayModule;
+using vantrel::display::EventJournal;
 using vantrel::display::ModuleSize;
 using vantrel::display::NotModelledKind;
 using vantrel::display::ScreenModel;
@@ -25,12 +26,12 @@ void Check(bool holds) {
   if (!holds) std::abort();
 }
 
-bool Listed(const ScreenModel& screen, const std::string& kind) {
-  return std::any_of(screen.NotModelled().begin(), screen.NotModelled().end(),
+bool Listed(const EventJournal& journal, const std::string& kind) {
+  return std::any_of(journal.NotModelled().begin(), journal.NotModelled().end(),
                      [&](const NotModelledKind& listed) { return listed.name == kind; });
 }
 
-void CheckScreen(const ScreenModel& screen) {
+void CheckScreen(const ScreenModel& screen, const EventJournal& journal) {
   const ModuleSize size = screen.Size();
   for (int row = 0; row < size.rows; ++row) {
     const std::string text = screen.RowText(row);
@@ -43,7 +44,7 @@ void CheckScreen(const ScreenModel& screen) {
       } else {
         Check(shown == (screen.CustomIndexOf(code) ? '*' : '?'));
       }
-      if (!screen.GlyphOf(code)) Check(Listed(screen, "glyph " + std::to_string(code)));
+      if (!screen.GlyphOf(code)) Check(Listed(journal, "glyph " + std::to_string(code)));
     }
   }
   if (const auto cursor = screen.Cursor()) {
@@ -56,7 +57,7 @@ void CheckScreen(const ScreenModel& screen) {
     Check(screen.CustomIndexOf(code) == index);
     Check(screen.GlyphOf(code) == screen.CustomCharacter(index));
   }
-  for (const NotModelledKind& kind : screen.NotModelled()) Check(kind.count > 0);
+  for (const NotModelledKind& kind : journal.NotModelled()) Check(kind.count > 0);
 }
 
 }  // namespace
@@ -70,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DisplayModule module(module_size, command_set);
   module.Feed(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   Check(module.BytesReceived() == size - 1);
-  CheckScreen(module.Screen());
+  CheckScreen(module.Screen(), module.Journal());
   return 0;
 }

@@ -220,7 +220,7 @@ TEST(DisplayMtxOrbTest, CustomCharactersAndTheSolidBlock) {
   // Five dots across: the high bits of a pattern row are dropped.
   EXPECT_EQ(screen.CustomCharacter(0), (DotRows{0x1F, 0, 0, 0, 0, 0, 0, 0x01}));
   EXPECT_EQ(screen.GlyphOf(255), (DotRows{0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}));
-  EXPECT_EQ(screen.NotModelled(), std::vector<NotModelledKind>{});
+  EXPECT_EQ(module.Journal().NotModelled(), std::vector<NotModelledKind>{});
 }
 
 }  // namespace

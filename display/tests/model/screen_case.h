@@ -58,7 +58,7 @@ inline void ExpectScreen(const ScreenCase& c) {
   EXPECT_EQ(screen.Style(), c.style);
   EXPECT_EQ(screen.BacklightOn(), c.backlight);
   EXPECT_EQ(screen.DisplayOn(), c.display_on);
-  EXPECT_EQ(screen.NotModelled(), c.not_modelled);
+  EXPECT_EQ(module.Journal().NotModelled(), c.not_modelled);
   EXPECT_EQ(module.BytesReceived(), c.input.size());
 }
 

@@ -1,10 +1,13 @@
-// The screen model on its own: the sizes it takes and the commands it records.
+// The screen model on its own, the sizes it takes and the instructions it runs, and the journal
+// of what came.
 #include "screen_model.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "event_journal.h"
 
 namespace vantrel::display {
 
@@ -24,28 +27,37 @@ TEST(DisplayScreenModelTest, ParsesOnlyModuleSizes) {
   for (const SizeCase& c : cases) EXPECT_EQ(ParseModuleSize(c.text), c.expected) << c.text;
 }
 
-// The latest commands by name, and what was not modelled counted by kind; a note taken back
-// when its command turns out longer.
-TEST(DisplayScreenModelTest, KeepsTheLastSixCommandsAndWhatWasNotModelled) {
+// An instruction runs on the controller and tells its name; 0 is no instruction.
+TEST(DisplayScreenModelTest, NamesTheInstructionsItRuns) {
   ScreenModel screen({20, 4}, {});
-  screen.NoteCommand("clear");
-  screen.NoteNotModelled("byte 17");
-  screen.Instruction(0x80 + 64);
-  screen.NoteNotModelled("ESC D");
-  screen.ForgetLastNotModelled();  // The command turned out longer.
-  screen.NoteNotModelled("ESC DG");
-  screen.Instruction(0x01);
-  screen.NoteNotModelled("byte 17");
-  for (const char* name : {"bell", "position", "home"}) screen.NoteCommand(name);
-  EXPECT_EQ(screen.RecentCommands(), (std::vector<std::string>{"clear", "DDRAM address", "clear",
-                                                               "bell", "position", "home"}));
-  EXPECT_EQ(screen.NotModelled(), (std::vector<NotModelledKind>{{"byte 17", 2}, {"ESC DG", 1}}));
+  EXPECT_EQ(screen.Instruction(0x80 + 64 + 3), "DDRAM address");
+  EXPECT_EQ(screen.Cursor(), (CellPosition{1, 3}));
+  EXPECT_EQ(screen.Instruction(0x0C), "display control");
+  EXPECT_EQ(screen.Instruction(0x01), "clear");
+  EXPECT_EQ(screen.Cursor(), (CellPosition{0, 0}));
+  EXPECT_EQ(screen.Instruction(0), std::nullopt);
+}
 
-  EXPECT_TRUE(screen.Instruction(0x0C));
-  EXPECT_FALSE(screen.Instruction(0));
-  EXPECT_EQ(screen.RecentCommands(),
+// The latest commands by name, and what was not modelled counted by kind in order of first
+// arrival.
+TEST(DisplayEventJournalTest, KeepsTheLastSixCommandsAndWhatWasNotModelled) {
+  EventJournal journal;
+  journal.NoteCommand("clear");
+  journal.NoteNotModelled("byte 17");
+  journal.NoteCommand("DDRAM address");
+  journal.NoteNotModelled("ESC DG");
+  journal.NoteCommand("clear");
+  journal.NoteNotModelled("byte 17");
+  for (const char* name : {"bell", "position", "home"}) journal.NoteCommand(name);
+  EXPECT_EQ(journal.RecentCommands(), (std::vector<std::string>{"clear", "DDRAM address", "clear",
+                                                                "bell", "position", "home"}));
+  EXPECT_EQ(journal.NotModelled(), (std::vector<NotModelledKind>{{"byte 17", 2}, {"ESC DG", 1}}));
+
+  journal.NoteCommand("display control");
+  EXPECT_EQ(journal.RecentCommands(),
             (std::vector<std::string>{"DDRAM address", "clear", "bell", "position", "home",
                                       "display control"}));
+  EXPECT_EQ(journal.CommandCount(), 7u);
 }
 
 }  // namespace

@@ -242,13 +242,28 @@ TEST(DisplayVantrelTest, CommandsNotModelled) {
   for (const ScreenCase& c : cases) ExpectScreen(c);
 }
 
+// An escape command split between two reads is listed once, as what it turned out to be.
+TEST(DisplayVantrelTest, EscapeListedOnceComplete) {
+  DisplayModule module;
+  module.Feed(Bytes({27, 'M'}));
+  EXPECT_EQ(module.Journal().NotModelled(), std::vector<NotModelledKind>{});
+  module.Feed("x");
+  EXPECT_EQ(module.Journal().NotModelled(), (std::vector<NotModelledKind>{{"ESC M", 1}}));
+  EXPECT_EQ(module.Screen().RowText(0).substr(0, 2), "x ");
+  module.Feed(Bytes({27, 'M'}));
+  module.Feed("A");
+  EXPECT_EQ(module.Journal().NotModelled(),
+            (std::vector<NotModelledKind>{{"ESC M", 1}, {"ESC MA", 1}}));
+  EXPECT_EQ(module.Journal().CharacterCount(), 1u);
+}
+
 TEST(DisplayVantrelTest, BellIsCountedNotDrawn) {
   DisplayModule module;
   module.Feed(Bytes({7, 'a', 7}));
   const ScreenModel& screen = module.Screen();
   EXPECT_EQ(screen.BellCount(), 2);
   EXPECT_EQ(screen.RowText(0).substr(0, 2), "a ");
-  EXPECT_EQ(screen.RecentCommands().back(), "bell");
+  EXPECT_EQ(module.Journal().RecentCommands().back(), "bell");
 }
 
 TEST(DisplayVantrelTest, CustomCharactersFromCgram) {
@@ -268,7 +283,7 @@ TEST(DisplayVantrelTest, CustomCharactersFromCgram) {
   EXPECT_EQ(screen.CustomCharacter(1), heart);
   EXPECT_EQ(screen.CustomCharacter(2), bar);
   EXPECT_EQ(screen.CustomCharacter(0), (std::array<uint8_t, 8>{}));
-  EXPECT_EQ(screen.NotModelled(), std::vector<NotModelledKind>{});
+  EXPECT_EQ(module.Journal().NotModelled(), std::vector<NotModelledKind>{});
   // Only the low five bits of a row are dots.
   module.Feed(Bytes({254, 64, 0xFF, 254, 128}));
   EXPECT_EQ(screen.CustomCharacter(0)[0], 0x1F);

@@ -1,9 +1,6 @@
-// The TCP side of the network back-end on Linux (tcp_connection.h): BSD sockets, and poll with
-// the interrupt's eventfd.
-#include "network/tcp_connection.h"
-
+// The TCP side of the network back-end on Linux (tcp_connection.h, name_lookup.h): BSD sockets,
+// and poll with the interrupt's eventfd.
 #include <linux/sockios.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/eventfd.h>
@@ -14,12 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <utility>
 
+#include "network/name_lookup.h"
+#include "network/tcp_connection.h"
 #include "port_interrupt.h"
 #include "posix/port_descriptors.h"
 #include "serial_port.h"
@@ -36,83 +30,6 @@ int PollUntil(pollfd* fds, nfds_t count, Clock::time_point deadline) {
     if (ready == 0 && Clock::now() < deadline) continue;  // the 60-second slice ran out
     return ready;
   }
-}
-
-struct AddressListFree {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
-
-// A lookup of the host's addresses. getaddrinfo cannot be bounded in time, so it runs in a thread
-// of its own, which a lookup given up on leaves to finish alone: the state they share lives until
-// both are done with it, and the thread frees what it finds too late.
-//
-// A thread left to finish alone may outlive the library's use: the host may unload the library
-// (dlclose) while the thread still waits in getaddrinfo, and the thread would then return into
-// code that is gone. The thread therefore holds a thread_local with a destructor, for which the
-// C++ runtime keeps the shared object that defines it loaded until the thread has run that
-// destructor at its exit (glibc counts such destructors on the object, and dlclose leaves an
-// object with some pending in place), which is after the last of the library's code the thread
-// runs. The library is then unloaded by the next dlclose that finds it unused. The other ways
-// were worse: a reference that the thread took with dlopen would have to be dropped by its own
-// dlclose, which returns into the code it may have unmapped; RTLD_NODELETE would keep the
-// library loaded for good; and a request to glibc's asynchronous lookup (getaddrinfo_a) that the
-// open gives up on would have to be left allocated for as long as libc's thread works on it.
-struct LookupThreadMark {
-  ~LookupThreadMark() {}  // user-provided: the runtime registers it for the thread's exit
-};
-
-struct Lookup {
-  explicit Lookup(int done_eventfd) : done(done_eventfd) {}
-  ~Lookup() { close(done); }
-  Lookup(const Lookup&) = delete;
-  Lookup& operator=(const Lookup&) = delete;
-
-  const int done;  // eventfd: readable once the thread has left its result
-  // Guards what follows, which the lookup's thread fills in and the open that waits for it
-  // reads, or abandons.
-  std::mutex lock;
-  bool abandoned = false;
-  int result = EAI_FAIL;
-  AddressList found;
-};
-
-std::error_code Resolve(const NetworkAddress& address, Clock::time_point deadline,
-                        PortInterrupt& interrupt, AddressList& found) {
-  const int done = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (done == -1) return Errno(errno);
-  auto lookup = std::make_shared<Lookup>(done);
-  try {
-    std::thread([lookup, host = address.host, service = address.port] {
-      thread_local const LookupThreadMark keeps_library_loaded;
-      static_cast<void>(keeps_library_loaded);
-      addrinfo hints{};
-      hints.ai_family = AF_UNSPEC;
-      hints.ai_socktype = SOCK_STREAM;
-      hints.ai_flags = AI_NUMERICSERV;
-      addrinfo* list = nullptr;
-      const int result = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-      AddressList owned(result == 0 ? list : nullptr);
-      const std::lock_guard<std::mutex> hold(lookup->lock);
-      if (lookup->abandoned) return;
-      lookup->result = result;
-      lookup->found = std::move(owned);
-      const uint64_t one = 1;
-      static_cast<void>(write(lookup->done, &one, sizeof one));
-    }).detach();
-  } catch (const std::system_error&) {
-    return NetworkError::kHostNotFound;
-  }
-  short revents = 0;
-  const std::error_code waited = WaitFor(lookup->done, POLLIN, deadline, interrupt, revents);
-  const std::lock_guard<std::mutex> hold(lookup->lock);
-  if (waited) {
-    lookup->abandoned = true;
-    return waited == kCancelled ? kCancelled : NetworkError::kHostNotFound;
-  }
-  if (lookup->result != 0) return NetworkError::kHostNotFound;
-  found = std::move(lookup->found);
-  return {};
 }
 
 // Connects to the first of the addresses that accepts, all within deadline. Returns the
@@ -171,7 +88,7 @@ std::error_code WaitFor(Socket fd, short events, Clock::time_point deadline,
 
 Socket ConnectTo(const NetworkAddress& address, PortInterrupt& interrupt, std::error_code& error) {
   AddressList addresses;
-  if ((error = Resolve(address, Clock::now() + kAnswerTime, interrupt, addresses))) return -1;
+  if ((error = LookUpHost(address, Clock::now() + kAnswerTime, interrupt, addresses))) return -1;
   const int socket = Connect(addresses.get(), Clock::now() + kAnswerTime, interrupt, error);
   if (socket == -1) return -1;
   // Small writes go out at once; the write waits for their acknowledgement anyway.
@@ -181,20 +98,12 @@ Socket ConnectTo(const NetworkAddress& address, PortInterrupt& interrupt, std::e
   return socket;
 }
 
-std::error_code AwaitHangUp(Socket socket, Clock::time_point deadline, PortInterrupt& interrupt) {
+void EndSending(Socket socket) {
   shutdown(socket, SHUT_WR);
-  char buffer[4096];
-  while (true) {
-    short revents = 0;
-    if (const std::error_code error = WaitFor(socket, POLLIN, deadline, interrupt, revents)) {
-      return error == kCancelled ? error : std::error_code();
-    }
-    const ssize_t count = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (count == 0) return {};
-    // A reset drops what the server had not read: it has not served every byte.
-    if (count < 0 && errno == ECONNRESET) return SocketError(errno);
-    if (count < 0 && errno != EINTR && errno != EAGAIN) return {};
-  }
+}
+
+bool EndAcknowledged(Socket) {
+  return true;
 }
 
 void Reset(Socket socket) {
@@ -216,19 +125,37 @@ std::error_code SocketError(int error) {
   return Errno(error);
 }
 
-std::error_code ReceiveNow(Socket socket, uint8_t* buffer, size_t size, size_t& received) {
-  received = 0;
+Receipt ReceiveOnce(Socket socket, uint8_t* buffer, size_t size, size_t& received, int& error) {
   while (true) {
     const ssize_t count = recv(socket, buffer, size, MSG_DONTWAIT);
     if (count > 0) {
       received = static_cast<size_t>(count);
-      return {};
+      return Receipt::kBytes;
     }
-    if (count == 0) return NetworkError::kConnectionClosed;
+    if (count == 0) return Receipt::kEnd;
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
-    return SocketError(errno);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return Receipt::kNothingYet;
+    error = errno;
+    return error == ECONNRESET ? Receipt::kReset : Receipt::kFailed;
   }
+}
+
+LookupSignal::LookupSignal() : handle_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (handle_ == -1) error_ = Errno(errno);
+}
+
+LookupSignal::~LookupSignal() {
+  if (handle_ != -1) close(handle_);
+}
+
+void LookupSignal::Raise() {
+  const uint64_t one = 1;
+  static_cast<void>(write(handle_, &one, sizeof one));
+}
+
+std::error_code LookupSignal::Wait(Clock::time_point deadline, PortInterrupt& interrupt) {
+  short revents = 0;
+  return WaitFor(handle_, POLLIN, deadline, interrupt, revents);
 }
 
 std::error_code SendNow(Socket socket, const char* bytes, size_t size, size_t& sent) {

@@ -1,6 +1,7 @@
 // The TCP side of the network back-end on Windows (tcp_connection.h), through Winsock. Every wait
 // waits on an event of its own together with the interrupt's (port_interrupt.h): the socket's
-// events reach it through WSAEventSelect, a name lookup's end through the lookup's thread.
+// events reach it through WSAEventSelect, a name lookup's end through the lookup's thread
+// (name_lookup.h).
 
 // The headers declare SIO_TCP_INFO for Windows 10 1703 on; the program asks for it at run time
 // and does without where the system refuses it.
@@ -13,12 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <utility>
 
+#include "network/name_lookup.h"
 #include "network/tcp_connection.h"
 #include "port_interrupt.h"
 #include "serial_port.h"
@@ -47,18 +44,6 @@ bool TcpInfo(Socket socket, TCP_INFO_v0& info) {
   return WSAIoctl(socket, SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &returned,
                   nullptr, nullptr) == 0;
 }
-
-// The connection's end is acknowledged once it has gone on from FIN_WAIT_1.
-bool EndAcknowledged(Socket socket) {
-  TCP_INFO_v0 info{};
-  return TcpInfo(socket, info) &&
-         (info.State == TCPSTATE_FIN_WAIT_2 || info.State == TCPSTATE_TIME_WAIT);
-}
-
-struct AddressListFree {
-  void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-using AddressList = std::unique_ptr<addrinfo, AddressListFree>;
 
 // The milliseconds from now until deadline, for a wait of the system's: 0 once it has passed,
 // rounded up, never INFINITE.
@@ -104,59 +89,6 @@ bool EventsNow(Socket socket, short events, short& revents, std::error_code& err
                                (FD_ISSET(socket, &writable) ? POLLOUT : 0) |
                                (FD_ISSET(socket, &failed) ? POLLERR : 0));
   return ready > 0;
-}
-
-// A lookup of the host's addresses. getaddrinfo cannot be bounded in time, so it runs in a thread
-// of its own, which a lookup given up on leaves to finish alone: the state they share lives until
-// both are done with it, and the thread frees what it finds too late. Only the command line
-// builds this back-end on Windows (the library opens COM ports alone), so no thread of it can
-// outlive the code it runs.
-struct Lookup {
-  Lookup() : finished(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-  ~Lookup() {
-    if (finished != nullptr) CloseHandle(finished);
-  }
-  Lookup(const Lookup&) = delete;
-  Lookup& operator=(const Lookup&) = delete;
-
-  const HANDLE finished;  // set by the thread once the result is there
-  std::mutex lock;        // guards what follows
-  bool abandoned = false;
-  int result = EAI_FAIL;
-  AddressList found;
-};
-
-std::error_code Resolve(const NetworkAddress& address, Clock::time_point deadline,
-                        PortInterrupt& interrupt, AddressList& found) {
-  auto lookup = std::make_shared<Lookup>();
-  if (lookup->finished == nullptr) return NetworkError::kHostNotFound;
-  try {
-    std::thread([lookup, host = address.host, service = address.port] {
-      addrinfo hints{};
-      hints.ai_family = AF_UNSPEC;
-      hints.ai_socktype = SOCK_STREAM;
-      hints.ai_flags = AI_NUMERICSERV;
-      addrinfo* list = nullptr;
-      const int result = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-      AddressList owned(result == 0 ? list : nullptr);
-      const std::lock_guard<std::mutex> hold(lookup->lock);
-      if (lookup->abandoned) return;
-      lookup->result = result;
-      lookup->found = std::move(owned);
-      SetEvent(lookup->finished);
-    }).detach();
-  } catch (const std::system_error&) {
-    return NetworkError::kHostNotFound;
-  }
-  const std::error_code waited = WaitWithInterrupt(lookup->finished, deadline, interrupt);
-  const std::lock_guard<std::mutex> hold(lookup->lock);
-  if (waited) {
-    lookup->abandoned = true;
-    return waited == kCancelled ? kCancelled : NetworkError::kHostNotFound;
-  }
-  if (lookup->result != 0) return NetworkError::kHostNotFound;
-  found = std::move(lookup->found);
-  return {};
 }
 
 // Connects to the first of the addresses that accepts, all within deadline. Returns the
@@ -241,7 +173,7 @@ std::error_code WaitFor(Socket socket, short events, Clock::time_point deadline,
 Socket ConnectTo(const NetworkAddress& address, PortInterrupt& interrupt, std::error_code& error) {
   if ((error = StartWinsock())) return kNoSocket;
   AddressList addresses;
-  if ((error = Resolve(address, Clock::now() + kAnswerTime, interrupt, addresses))) {
+  if ((error = LookUpHost(address, Clock::now() + kAnswerTime, interrupt, addresses))) {
     return kNoSocket;
   }
   const Socket socket = Connect(addresses.get(), Clock::now() + kAnswerTime, interrupt, error);
@@ -253,17 +185,17 @@ Socket ConnectTo(const NetworkAddress& address, PortInterrupt& interrupt, std::e
   return socket;
 }
 
-std::error_code ReceiveNow(Socket socket, uint8_t* buffer, size_t size, size_t& received) {
-  received = 0;
+Receipt ReceiveOnce(Socket socket, uint8_t* buffer, size_t size, size_t& received, int& error) {
   const int count = recv(socket, reinterpret_cast<char*>(buffer),
                          static_cast<int>(std::min<size_t>(size, INT32_MAX)), 0);
   if (count > 0) {
     received = static_cast<size_t>(count);
-    return {};
+    return Receipt::kBytes;
   }
-  if (count == 0) return NetworkError::kConnectionClosed;
-  if (WSAGetLastError() == WSAEWOULDBLOCK) return {};
-  return LastSocketError();
+  if (count == 0) return Receipt::kEnd;
+  error = WSAGetLastError();
+  if (error == WSAEWOULDBLOCK) return Receipt::kNothingYet;
+  return error == WSAECONNRESET ? Receipt::kReset : Receipt::kFailed;
 }
 
 std::error_code SendNow(Socket socket, const char* bytes, size_t size, size_t& sent) {
@@ -287,28 +219,31 @@ std::error_code ConnectionError(Socket socket) {
   return SocketError(error);
 }
 
-// Windows does not tell how much of what it holds the server has acknowledged (Wine tells
-// nothing of it), so a raw port's delivery is shown here or not at all: by the server's hang-up,
-// or by the system's word that the server has acknowledged the end of the sending side, which
-// comes after every byte.
-std::error_code AwaitHangUp(Socket socket, Clock::time_point deadline, PortInterrupt& interrupt) {
+// The connection's end is acknowledged once it has gone on from FIN_WAIT_1.
+bool EndAcknowledged(Socket socket) {
+  TCP_INFO_v0 info{};
+  return TcpInfo(socket, info) &&
+         (info.State == TCPSTATE_FIN_WAIT_2 || info.State == TCPSTATE_TIME_WAIT);
+}
+
+void EndSending(Socket socket) {
   shutdown(socket, SD_SEND);
-  char buffer[4096];
-  while (true) {
-    short revents = 0;
-    if (const std::error_code error = WaitFor(socket, POLLIN, deadline, interrupt, revents)) {
-      if (error == kTimedOut) return EndAcknowledged(socket) ? std::error_code() : kTimedOut;
-      return error == kCancelled ? error : std::error_code();
-    }
-    const int count = recv(socket, buffer, sizeof buffer, 0);
-    if (count == 0) return {};
-    if (count < 0) {
-      const int error = WSAGetLastError();
-      // A reset drops what the server had not read: it has not served every byte.
-      if (error == WSAECONNRESET) return SocketError(error);
-      if (error != WSAEWOULDBLOCK) return {};
-    }
-  }
+}
+
+LookupSignal::LookupSignal() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (handle_ == nullptr) error_ = {static_cast<int>(GetLastError()), std::system_category()};
+}
+
+LookupSignal::~LookupSignal() {
+  if (handle_ != nullptr) CloseHandle(handle_);
+}
+
+void LookupSignal::Raise() {
+  SetEvent(handle_);
+}
+
+std::error_code LookupSignal::Wait(Clock::time_point deadline, PortInterrupt& interrupt) {
+  return WaitWithInterrupt(handle_, deadline, interrupt);
 }
 
 void Reset(Socket socket) {
