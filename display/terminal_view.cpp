@@ -111,9 +111,9 @@ std::string StateLine(const DisplayModule& module) {
 }
 
 std::vector<std::string> StatusLines(const DisplayModule& module, const std::string& line_status) {
-  std::vector<std::string> lines{line_status, StateLine(module), LastCommandsLine(module.Screen())};
+  std::vector<std::string> lines{line_status, StateLine(module), LastCommandsLine(module.Journal())};
   std::string not_modelled;
-  for (const NotModelledKind& kind : module.Screen().NotModelled()) {
+  for (const NotModelledKind& kind : module.Journal().NotModelled()) {
     not_modelled.append(not_modelled.empty() ? "not modelled: " : ", ").append(kind.name);
     if (kind.count > 1) not_modelled.append(" x").append(std::to_string(kind.count));
   }

@@ -151,7 +151,7 @@ std::optional<std::pair<int, int>> VirtualDisplay::Cursor() {
 std::vector<std::string> VirtualDisplay::LastCommands() {
   const std::lock_guard guard(reader_->lock);
   reader_->Drain();
-  return reader_->module.Screen().RecentCommands();
+  return reader_->module.Journal().RecentCommands();
 }
 
 uint64_t VirtualDisplay::BytesReceived() {

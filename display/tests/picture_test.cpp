@@ -137,7 +137,7 @@ TEST_F(DisplayPictureTest, TheDegreeSignShowsInTheTextAndThePng) {
       "C \xdf");
   EXPECT_EQ(TextSnapshot(japanese.Screen()).substr(19, 6), "|21\u00b0C");
   EXPECT_EQ(TextSnapshot(european.Screen()).substr(19, 9), "|21\u00b0C \u00df");
-  EXPECT_TRUE(japanese.Screen().NotModelled().empty());
+  EXPECT_TRUE(japanese.Journal().NotModelled().empty());
 
   const Image image = ReadPng(Snapshot(japanese, "degree.png"));
   const char* const kDegree[] = {"###..", "#.#..", "###..", ".....",

@@ -177,7 +177,7 @@ TEST(CharacterRomTest, AStatusTextWithTheDegreeSignIsModelledOnTheDefaultSet) {
       "21\xDF"
       "C");
   EXPECT_EQ(module.Screen().GlyphOf(0xDF), RomGlyph(CharacterRom::kHd44780A00, 0xDF));
-  EXPECT_TRUE(module.Screen().NotModelled().empty());
+  EXPECT_TRUE(module.Journal().NotModelled().empty());
 }
 
 }  // namespace
