@@ -2,8 +2,8 @@
 // move and pauses fall between the bytes they follow. A stop signal ends it wherever it waits.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -25,10 +25,10 @@ struct WriteOptions {
   // Set to a signal's number (StopSignals::Caught) to stop the write: no chunk starts after it,
   // and it ends a pause at once (SleepUnlessStopped); null when nothing stops it. The write in
   // progress ends at the channel's interrupt, which the signal raises (ChannelStop).
-  const volatile std::sig_atomic_t* stop_signal = nullptr;
+  const std::atomic<int>* stop_signal = nullptr;
 
   // Whether a stop signal has come.
-  bool Stopped() const { return stop_signal != nullptr && *stop_signal != 0; }
+  bool Stopped() const { return stop_signal != nullptr && stop_signal->load() != 0; }
 };
 
 // Writes bytes to channel at baud_rate as options say. The channel, bytes, options and err must

@@ -25,6 +25,9 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 int FlushStandardOutput() {
+  // An output longer than stdout's buffer met its failed write before this flush, and nothing
+  // since had reason to change errno: that write's error is the one to tell.
+  const int earlier = std::cout.fail() ? errno : 0;
   errno = 0;
   std::cout.flush();
   int error = std::cout.fail() ? errno : 0;
@@ -34,6 +37,7 @@ int FlushStandardOutput() {
   } else if (!std::cout.fail()) {
     return 0;
   }
+  if (error == 0) error = earlier;
   return error != 0 ? error : EIO;
 }
 

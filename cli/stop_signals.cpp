@@ -15,7 +15,9 @@ static_assert(std::atomic<int>::is_always_lock_free &&
                   std::atomic<SerialChannel*>::is_always_lock_free,
               "a signal handler may touch only lock-free atomics");
 
-volatile std::sig_atomic_t caught = 0;
+// The signal caught, or 0: an atomic rather than a volatile flag, since threads of the program
+// read it while a handler in another thread may write it.
+std::atomic<int> caught{0};
 // The channel that a stop interrupts, or null.
 std::atomic<SerialChannel*> channel_to_stop{nullptr};
 // How many handlers are running, in whichever threads: what they read from the channel above
@@ -25,7 +27,7 @@ std::atomic<int> busy_handlers{0};
 }  // namespace
 
 void RecordStop(int signal_number, void (*wake)() noexcept) noexcept {
-  caught = signal_number;
+  caught.store(signal_number);
   busy_handlers.fetch_add(1);
   if (SerialChannel* channel = channel_to_stop.load()) channel->Interrupt();
   wake();
@@ -33,14 +35,14 @@ void RecordStop(int signal_number, void (*wake)() noexcept) noexcept {
 }
 
 void ForgetStop() noexcept {
-  caught = 0;
+  caught.store(0);
 }
 
 void AwaitStopHandlers() {
   while (busy_handlers.load() != 0) std::this_thread::yield();
 }
 
-const volatile std::sig_atomic_t& StopSignals::Caught() {
+const std::atomic<int>& StopSignals::Caught() {
   return caught;
 }
 
@@ -48,7 +50,7 @@ ChannelStop::ChannelStop(SerialChannel& channel) {
   channel_to_stop.store(&channel);
   // A stop that came before the channel could be reached ends its first operation. One that
   // comes meanwhile interrupts it a second time, which ends the same operation.
-  if (caught != 0) channel.Interrupt();
+  if (caught.load() != 0) channel.Interrupt();
 }
 
 ChannelStop::~ChannelStop() {

@@ -5,6 +5,7 @@
 // the channel's open, line settings, writes and close end at its interrupt (ChannelStop).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -27,7 +28,7 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 
   // The number of the signal caught, or 0. A handler sets it, so it is read anew each time.
-  static const volatile std::sig_atomic_t& Caught();
+  static const std::atomic<int>& Caught();
 };
 
 // While it lives, a stop signal interrupts channel (SerialChannel::Interrupt), which ends the

@@ -59,7 +59,7 @@ check() {
 }
 
 check "send" no vantrel se
-check "send translate names ports version display help" no vantrel ''
+check "send translate names ports version display bridge help" no vantrel ''
 check "send" no vantrel help s
 check "-h --help -V --version" no vantrel -
 check "-h --help -f --file -p --port -b --baud --device --raw --strict --byte-delay --delay-after --trace --follow --watch --drop-newline --reconnect --every-piece --from-start" no vantrel send -

@@ -72,7 +72,7 @@ def test_an_item_that_gives_no_bytes_is_warned_about():
 
 def test_names_are_the_command_lines(vantrel_program):
     listing = subprocess.run(
-        [vantrel_program, "names"], capture_output=True, text=True, check=True
+        [vantrel_program, "names", "--plain"], capture_output=True, text=True, check=True
     ).stdout
     names = vantrel.names()
     assert names["CLS"] == b"\x0c"
