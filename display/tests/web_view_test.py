@@ -69,7 +69,9 @@ class Display:
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
         try:
-            return self.process.wait(timeout=EVENT_BOUND)
+            status = self.process.wait(timeout=EVENT_BOUND)
+            self.errors = self.process.stderr.read().decode(errors="replace")
+            return status
         finally:
             self.process.stdout.close()
             self.process.stderr.close()
@@ -152,7 +154,8 @@ class WebViewTest(unittest.TestCase):
     def tearDown(self):
         status = self.display.stop()
         shutil.rmtree(self.folder, ignore_errors=True)
-        self.assertEqual(status, 0, "the display ends with 0 after SIGTERM")
+        self.assertEqual(status, 0, "the display ends with 0 after SIGTERM; it said:\n"
+                         + getattr(self.display, "errors", ""))
 
     def test_a_send_reaches_the_page_with_the_degree_sign_and_the_status(self):
         stream = EventStream(self.display)
@@ -193,8 +196,15 @@ class WebViewTest(unittest.TestCase):
                 self.assertTrue(answer.startswith(b"HTTP/1.1 400"), answer[:80])
 
     def test_many_watchers_all_follow(self):
-        streams = [EventStream(self.display) for _ in range(20)]
+        # Each watcher is connected once the one before has its first state, so that the test
+        # measures watchers being served, not how many connections the listen queue holds while
+        # a slow machine accepts them.
+        streams = []
         try:
+            for index in range(20):
+                streams.append(EventStream(self.display))
+                self.assertIsNotNone(streams[-1].next_state(time.monotonic() + EVENT_BOUND),
+                                     f"watcher {index} gets the screen at once")
             self.display.send(b"\x0cmany watchers")
             for index, stream in enumerate(streams):
                 self.assertIsNotNone(stream.wait_for_text("many watchers"), f"watcher {index}")
