@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """usage: bench-fleet.py [BUILD] [--displays 100] [--bridges 4] [--duration 60] [--down 0]
+                      [--persistence] [--return-timeout 60] [--keep]
 
 A fleet on this machine: one mosquitto on a free port of 127.0.0.1, DISPLAYS virtual displays
 (`vantrel display`, 20x2, each with a trace of what it takes) served by BRIDGES `vantrel bridge`
 processes, and a publisher that sends every display a screen (its name, a sequence number and the
 send time) once a second for DURATION seconds, then restarts the broker (stopped by its pid,
-started again on the same port after DOWN seconds, without persistence: it comes back empty) and
-sends every display one newest screen as soon as it can. It prints:
+started again on the same port after DOWN seconds, by default without persistence: it comes back
+empty) and sends every display one newest screen as soon as it can. It prints:
 
 - the publish-to-pty latency, p50 and p99: from the publish to the screen's last byte in the
   display's trace (which includes the screen's time on the line at 9600 baud);
@@ -27,6 +28,7 @@ import argparse
 import ctypes
 import math
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -261,6 +263,21 @@ def cpu_and_peak(pid):
     return cpu, peak
 
 
+def broker_store(work):
+    """A folder for the broker's database. mosquitto started by root runs as the user mosquitto,
+    which gets a folder of its own inside the work folder (which it may cross, not read)."""
+    store = os.path.join(work, "broker")
+    os.mkdir(store, 0o700)
+    if os.geteuid() == 0:
+        try:
+            user = pwd.getpwnam("mosquitto")
+        except KeyError:
+            return store
+        os.chown(store, user.pw_uid, user.pw_gid)
+        os.chmod(work, 0o711)
+    return store
+
+
 def percentile(values, p):
     ordered = sorted(values)
     if not ordered:
@@ -290,11 +307,16 @@ def run(args, processes, work):
           "%d cores, load %.1f" % (args.displays, args.bridges, args.duration, cores, load_start),
           flush=True)
 
-    # The broker: no persistence, so that a restart loses every session and retained message.
+    # The broker: by default without persistence, so that a restart loses every session and
+    # retained message.
     port = free_port()
     config = os.path.join(work, "mosquitto.conf")
     with open(config, "w") as f:
-        f.write("listener %d 127.0.0.1\nallow_anonymous true\npersistence false\n" % port)
+        f.write("listener %d 127.0.0.1\nallow_anonymous true\n" % port)
+        if args.persistence:
+            f.write("persistence true\npersistence_location %s/\n" % broker_store(work))
+        else:
+            f.write("persistence false\n")
     broker_log = os.path.join(work, "mosquitto.log")
 
     def start_broker():
@@ -430,7 +452,9 @@ def run(args, processes, work):
     for trace in traces.values():
         trace.read()
 
-    usage = [cpu_and_peak(b.pid) for b in bridges]
+    dead_bridges = ["b%d" % b for b, p in enumerate(bridges) if p.poll() is not None]
+    usage = [cpu_and_peak(p.pid) if p.poll() is None else (float("nan"), float("nan"))
+             for p in bridges]
     lifetime = time.monotonic() - started
     publisher.close()
     for b in bridges:
@@ -513,8 +537,10 @@ def run(args, processes, work):
     print("load %.1f at the end" % load_average())
     if dead_displays:
         print("displays that ended early: " + " ".join(dead_displays))
+    if dead_bridges:
+        print("bridges that ended early: " + " ".join(dead_bridges))
     return 0 if (lost == 0 and garbled == 0 and len(shown_at) == len(names) and
-                 not dead_displays and older_after == 0) else 1
+                 not dead_displays and not dead_bridges and older_after == 0) else 1
 
 
 def main():
@@ -531,6 +557,9 @@ def main():
                         help="seconds of updates, one screen a second to each display")
     parser.add_argument("--down", type=float, default=0,
                         help="seconds the broker stays stopped before it starts again")
+    parser.add_argument("--persistence", action="store_true",
+                        help="run the broker with persistence: sessions and retained screens "
+                        "outlive its restart")
     parser.add_argument("--return-timeout", type=float, default=60,
                         help="how long to wait for the newest screens after the return")
     parser.add_argument("--keep", action="store_true",
