@@ -30,6 +30,7 @@ import math
 import os
 import pwd
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -452,6 +453,8 @@ def run(args, processes, work):
     for trace in traces.values():
         trace.read()
 
+    display_usage = [cpu_and_peak(p.pid) for p in displays.values() if p.poll() is None]
+    own = resource.getrusage(resource.RUSAGE_SELF)
     dead_bridges = ["b%d" % b for b, p in enumerate(bridges) if p.poll() is not None]
     usage = [cpu_and_peak(p.pid) if p.poll() is None else (float("nan"), float("nan"))
              for p in bridges]
@@ -523,6 +526,11 @@ def run(args, processes, work):
         print("b%-6d %-9d %-28.2f %-17.2f %.1f" % (b, len(groups[b]), cpu_minute[b], cpu, peak))
     print("mosquitto until its restart: CPU %.2f s, peak RSS %.1f MiB" % (broker_cpu,
                                                                            broker_peak))
+    if display_usage:
+        print("the %d displays: CPU %.2f s together, peak RSS %.1f MiB at most; this script "
+              "(publisher and trace reader): CPU %.2f s" %
+              (len(display_usage), sum(c for c, _ in display_usage),
+               max(p for _, p in display_usage), own.ru_utime + own.ru_stime))
     print("broker restart: the publisher was back %.2f s after the return and had published "
           "%d newest screens %.2f s after it" % (republished - returned, len(names),
                                                   published - returned))
