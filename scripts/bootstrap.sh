@@ -12,7 +12,7 @@ test_packages=(
   scdoc lintian nsis p7zip-full dpkg-dev file man-db bash-completion desktop-file-utils
   llvm lld mono-mcs mono-runtime
   pybind11-dev python3-dev python3-pytest
-  mosquitto mosquitto-clients libmosquitto-dev
+  mosquitto mosquitto-clients libmosquitto-dev python3-paho-mqtt
   chromium
   hyperfine
 )

@@ -65,8 +65,8 @@ std::optional<std::string> MqttLink::Start(const Settings& settings) {
       return "cannot use the CA file " + settings.ca_file + ": " + mosquitto_strerror(rc);
     }
   }
-  // From one second, doubled up to half a minute, so that a fleet of bridges does not storm a
-  // broker that has just come back.
+  // libmosquitto's backoff: the attempt's number squared in seconds (1, 4, 9, 16, 25), then every
+  // half minute, so that a fleet of bridges does not storm a broker that has just come back.
   mosquitto_reconnect_delay_set(client_, 1, 30, true);
   const int rc = mosquitto_connect_async(client_, settings.broker.host.c_str(),
                                          settings.broker.port, settings.keepalive_seconds);
