@@ -225,6 +225,9 @@ class Publisher:
     def on_connect(self, client, _userdata, _flags, rc):
         if rc != 0:
             return
+        # paho leaves Nagle's algorithm on: each publish would wait for the last one's
+        # acknowledgement.
+        client.socket().setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         client.subscribe([(self.base + "+/status", 1), (self.base + "+/+/status", 1),
                           (self.base + "+/+/result", 1)])
         self.connected.set()
@@ -314,6 +317,8 @@ def run(args, processes, work):
     config = os.path.join(work, "mosquitto.conf")
     with open(config, "w") as f:
         f.write("listener %d 127.0.0.1\nallow_anonymous true\n" % port)
+        if args.tcp_nodelay:
+            f.write("set_tcp_nodelay true\n")
         if args.persistence:
             f.write("persistence true\npersistence_location %s/\n" % broker_store(work))
         else:
@@ -568,6 +573,9 @@ def main():
     parser.add_argument("--persistence", action="store_true",
                         help="run the broker with persistence: sessions and retained screens "
                         "outlive its restart")
+    parser.add_argument("--tcp-nodelay", action="store_true",
+                        help="the broker sends each packet at once (TCP_NODELAY), without "
+                        "Nagle's wait for the previous one's acknowledgement")
     parser.add_argument("--return-timeout", type=float, default=60,
                         help="how long to wait for the newest screens after the return")
     parser.add_argument("--keep", action="store_true",
