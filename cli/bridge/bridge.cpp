@@ -77,27 +77,27 @@ ExitStatus RunBridge(const BridgeOptions& options, std::ostream& err) {
     err << "vantrel: the base topic may not hold \"+\" or \"#\" nor start with \"/\"\n";
     return ExitStatus::kUsage;
   }
-  std::vector<DisplaySpec> specs;
+  std::vector<ServedDisplay> served_displays;
   std::vector<PortLabel> labels;
   std::set<std::string> names;
   for (const std::string& text : options.displays) {
-    std::optional<DisplaySpec> spec = ParseDisplay(text, error);
-    if (!spec) {
+    std::optional<ServedDisplay> served = ParseDisplay(text, error);
+    if (!served) {
       err << "vantrel: " << error << "\n";
       return ExitStatus::kUsage;
     }
-    if (!names.insert(spec->name).second) {
-      err << "vantrel: display " << spec->name << " is named twice\n";
+    if (!names.insert(served->name).second) {
+      err << "vantrel: display " << served->name << " is named twice\n";
       return ExitStatus::kUsage;
     }
-    if (const ExitStatus checked = CheckTarget(spec->target, err); checked != ExitStatus::kOk) {
+    if (const ExitStatus checked = CheckTarget(served->target, err); checked != ExitStatus::kOk) {
       return checked;
     }
     PortLabel label;
-    if (const std::optional<Failure> refused = ResolveTarget(spec->target, label)) {
+    if (const std::optional<Failure> refused = ResolveTarget(served->target, label)) {
       return Report(*refused, err);
     }
-    specs.push_back(std::move(*spec));
+    served_displays.push_back(std::move(*served));
     labels.push_back(std::move(label));
   }
   const std::optional<std::optional<Credentials>> credentials =
@@ -111,10 +111,10 @@ ExitStatus RunBridge(const BridgeOptions& options, std::ostream& err) {
   const StopSignals stop_signals;
   MqttLink link;
   std::vector<std::unique_ptr<DisplayFeed>> feeds;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    const std::string prefix = base + specs[i].name + "/";
+  for (size_t i = 0; i < served_displays.size(); ++i) {
+    const std::string prefix = base + served_displays[i].name + "/";
     feeds.push_back(std::make_unique<DisplayFeed>(
-        specs[i], labels[i], options.largest_payload,
+        served_displays[i], labels[i], options.largest_payload,
         [&link, prefix](std::string_view topic, std::string_view payload, bool retain) {
           link.Publish(prefix + std::string(topic), payload, retain);
         },

@@ -78,38 +78,38 @@ std::string CheckDisplayName(std::string_view name) {
   return {};
 }
 
-std::optional<DisplaySpec> ParseDisplay(std::string_view text, std::string& error) {
+std::optional<ServedDisplay> ParseDisplay(std::string_view text, std::string& error) {
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
     error = "a display is NAME=DEVICE[,BAUD]";
     return std::nullopt;
   }
-  DisplaySpec spec;
-  spec.name = std::string(text.substr(0, equals));
-  if (error = CheckDisplayName(spec.name); !error.empty()) return std::nullopt;
+  ServedDisplay served;
+  served.name = std::string(text.substr(0, equals));
+  if (error = CheckDisplayName(served.name); !error.empty()) return std::nullopt;
   std::string_view device = text.substr(equals + 1);
   // A rate after the last comma; a device path with a comma keeps it when no number follows.
   if (const size_t comma = device.rfind(','); comma != std::string_view::npos) {
     const std::string_view rate = device.substr(comma + 1);
     if (!rate.empty() && rate.find_first_not_of("0123456789") == std::string_view::npos) {
       if (rate.size() > 7) {
-        error = "the rate of display " + spec.name + " is too large";
+        error = "the rate of display " + served.name + " is too large";
         return std::nullopt;
       }
-      spec.target.baud_rate = std::atoi(std::string(rate).c_str());
+      served.target.baud_rate = std::atoi(std::string(rate).c_str());
       device = device.substr(0, comma);
     }
   }
   if (device.empty()) {
-    error = "display " + spec.name + " names no device";
+    error = "display " + served.name + " names no device";
     return std::nullopt;
   }
   if (device.size() <= 3 && device.find_first_not_of("0123456789") == std::string_view::npos) {
-    spec.target.port = std::atoi(std::string(device).c_str());
+    served.target.port = std::atoi(std::string(device).c_str());
   } else {
-    spec.target.device = std::string(device);
+    served.target.device = std::string(device);
   }
-  return spec;
+  return served;
 }
 
 std::optional<std::optional<Credentials>> ReadCredentials(const std::string& file,

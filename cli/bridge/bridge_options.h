@@ -43,14 +43,14 @@ std::optional<BrokerAddress> ParseBroker(std::string_view url, std::string& erro
 // its topics wildcards, deeper levels or unreadable), or "" when it can.
 std::string CheckDisplayName(std::string_view name);
 
-struct DisplaySpec {
+struct ServedDisplay {
   std::string name;
   SendTarget target;  // a port number or a device (a path, rfc2217:// or tcp://), and the rate
 };
 
 // One --display NAME=DEVICE[,BAUD]: DEVICE a port number or anything --device takes. Nothing
 // when it is malformed, with why in error. The port and rate are checked later (CheckTarget).
-std::optional<DisplaySpec> ParseDisplay(std::string_view text, std::string& error);
+std::optional<ServedDisplay> ParseDisplay(std::string_view text, std::string& error);
 
 // The user name and password for the broker.
 struct Credentials {

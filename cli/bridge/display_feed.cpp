@@ -20,9 +20,9 @@ std::string OneLine(std::string message) {
 
 }  // namespace
 
-DisplayFeed::DisplayFeed(DisplaySpec spec, PortLabel label, size_t largest_payload,
+DisplayFeed::DisplayFeed(ServedDisplay served, PortLabel label, size_t largest_payload,
                          DisplayPublisher publish, BridgeLog& log)
-    : spec_(std::move(spec)),
+    : served_(std::move(served)),
       label_(std::move(label)),
       largest_payload_(largest_payload),
       publish_(std::move(publish)),
@@ -39,7 +39,7 @@ void DisplayFeed::Start() {
 void DisplayFeed::Offer(Screen screen) {
   // A payload too large is refused here, so that it does not make a good screen that waits stale.
   if (screen.payload.size() > largest_payload_) {
-    log_.Line(spec_.name + ": a payload of " + std::to_string(screen.payload.size()) +
+    log_.Line(served_.name + ": a payload of " + std::to_string(screen.payload.size()) +
               " bytes is refused");
     PublishResult(static_cast<int>(ExitStatus::kFailure), 0,
                   "the payload of " + std::to_string(screen.payload.size()) +
@@ -104,9 +104,9 @@ void DisplayFeed::PublishResult(int status, size_t bytes, std::string_view messa
 }
 
 void DisplayFeed::Run() {
-  PrefixedLogStream err(log_, spec_.name + ": ", [this] { return Stopping(); });
+  PrefixedLogStream err(log_, served_.name + ": ", [this] { return Stopping(); });
   SendRequest request;
-  request.target = spec_.target;
+  request.target = served_.target;
   request.follow.reconnect = true;
   // No stop signal in the options: a stop reaches the feed by the channel's interrupt and the
   // feed's own flag, which its lock guards.
@@ -114,7 +114,7 @@ void DisplayFeed::Run() {
   port.SetStateListener([this](HeldPortState state, const std::string& message) {
     switch (state) {
       case HeldPortState::kOpen:
-        log_.Verbose(spec_.name + ": " + Describe(label_) + " open");
+        log_.Verbose(served_.name + ": " + Describe(label_) + " open");
         SetStatus("{\"port\":\"open\"}");
         break;
       case HeldPortState::kWaiting:
@@ -149,7 +149,7 @@ void DisplayFeed::Run() {
       stale = std::exchange(stale_, 0);
     }
     if (stale > 0) {
-      log_.Verbose(spec_.name + ": " + std::to_string(stale) +
+      log_.Verbose(served_.name + ": " + std::to_string(stale) +
                    (stale == 1 ? " stale screen" : " stale screens") + " dropped");
     }
     // The broker gives a retained screen again at each subscription; the display shows it.
@@ -175,7 +175,7 @@ void DisplayFeed::Run() {
 void DisplayFeed::Deliver(HeldPort& port, const Screen& screen) {
   std::string bytes = screen.payload;
   if (!screen.raw) bytes.resize(TranslateInPlace(bytes.data(), bytes.size()));
-  log_.Verbose(spec_.name + ": sending " + std::to_string(bytes.size()) + " bytes");
+  log_.Verbose(served_.name + ": sending " + std::to_string(bytes.size()) + " bytes");
   const size_t before = port.written();
   const std::optional<ExitStatus> failed = port.Send(bytes);
   const size_t went = port.written() - before;

@@ -33,8 +33,8 @@ struct Screen {
 
 class DisplayFeed {
  public:
-  // The spec has passed its checks and label is its resolved port; log outlives the feed.
-  DisplayFeed(DisplaySpec spec, PortLabel label, size_t largest_payload, DisplayPublisher publish,
+  // The display has passed its checks and label is its resolved port; log outlives the feed.
+  DisplayFeed(ServedDisplay served, PortLabel label, size_t largest_payload, DisplayPublisher publish,
               BridgeLog& log);
   ~DisplayFeed();
   DisplayFeed(const DisplayFeed&) = delete;
@@ -52,7 +52,7 @@ class DisplayFeed {
   // Interrupts and waits for the thread, which closes the port.
   void Stop();
 
-  const std::string& name() const { return spec_.name; }
+  const std::string& name() const { return served_.name; }
 
  private:
   void Run();
@@ -62,7 +62,7 @@ class DisplayFeed {
   bool Stopping();
   void PublishResult(int status, size_t bytes, std::string_view message);
 
-  const DisplaySpec spec_;
+  const ServedDisplay served_;
   const PortLabel label_;
   const size_t largest_payload_;
   const DisplayPublisher publish_;

@@ -47,7 +47,7 @@ TEST(BrokerAddressTest, TakesMqttAndMqttsWithTheirDefaultPortsAndRefusesTheRest)
   }
 }
 
-TEST(DisplaySpecTest, ReadsNameDeviceAndRateAndRefusesNamesThatWouldBreakTopics) {
+TEST(ServedDisplayTest, ReadsNameDeviceAndRateAndRefusesNamesThatWouldBreakTopics) {
   struct Case {
     const char* text;
     bool ok;
@@ -76,16 +76,16 @@ TEST(DisplaySpecTest, ReadsNameDeviceAndRateAndRefusesNamesThatWouldBreakTopics)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string error;
-    const std::optional<DisplaySpec> spec = ParseDisplay(c.text, error);
-    ASSERT_EQ(spec.has_value(), c.ok) << error;
+    const std::optional<ServedDisplay> served = ParseDisplay(c.text, error);
+    ASSERT_EQ(served.has_value(), c.ok) << error;
     if (!c.ok) {
       EXPECT_FALSE(error.empty());
       continue;
     }
-    EXPECT_EQ(spec->name, c.name);
-    EXPECT_EQ(spec->target.port, c.port);
-    EXPECT_EQ(spec->target.device, c.device);
-    EXPECT_EQ(spec->target.baud_rate, c.baud);
+    EXPECT_EQ(served->name, c.name);
+    EXPECT_EQ(served->target.port, c.port);
+    EXPECT_EQ(served->target.device, c.device);
+    EXPECT_EQ(served->target.baud_rate, c.baud);
   }
 }
 
